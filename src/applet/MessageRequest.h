@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "applet/HostRecords.h"
+
+// The module's own copy of a HostMessage; it owns its strings, and its
+// scratch record points into them just before a send.
+class MessageRequest {
+public:
+    MessageRequest();
+    explicit MessageRequest(const HostMessage& message);
+    MessageRequest(const MessageRequest& other);
+    MessageRequest& operator=(const MessageRequest& other);
+    ~MessageRequest();
+
+    std::wstring targetKind;
+    std::wstring targetId;
+    std::wstring targetVersion;
+    std::wstring targetInstanceId;
+    std::wstring senderId;
+    std::wstring senderVersion;
+    std::wstring senderInstanceId;
+    std::wstring extraString;
+    std::wstring messageName;
+    std::wstring payload;
+    std::uint8_t isAsync = 0;
+    std::uint8_t secondFlag = 1;
+    std::uint8_t dialogFlag = 0;
+    std::uint8_t fourthFlag = 0;
+    std::uint8_t fifthFlag = 0;
+    std::uint8_t sixthFlag = 0;
+
+    // Fills the scratch record from the fields and returns it.
+    HostMessage* prepareScratch();
+
+private:
+    std::unique_ptr<HostMessage> scratch_;
+};
+
+// What every handler returns: when status is set it is the answer and text
+// is ignored; otherwise text is the answer.
+struct HandlerResult {
+    std::wstring text;
+    const wchar_t* status = nullptr;
+};
+
+namespace Status {
+inline constexpr const wchar_t* kSuccess = L"Success";
+inline constexpr const wchar_t* kFailure = L"Failure";
+inline constexpr const wchar_t* kInvalidArguments = L"InvalidArguments";
+}  // namespace Status
+
+// Sends a request through the callback held in the slot; the reply is empty
+// when there is no callback or the host answers null.
+void SendHostMessage(HostSendCallback* callbackSlot, std::wstring& reply, MessageRequest& request);

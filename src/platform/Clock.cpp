@@ -1,0 +1,204 @@
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+void Event::set() {
+    {
+        std::lock_guard lock(mutex_);
+        signalled_ = true;
+    }
+    cv_.notify_all();
+}
+
+void Event::reset() {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+}
+
+bool Event::tryConsume() {
+    std::lock_guard lock(mutex_);
+    const bool was = signalled_;
+    signalled_ = false;
+    return was;
+}
+
+bool Event::waitReal(std::int64_t timeoutMs) {
+    std::unique_lock lock(mutex_);
+    const bool got = cv_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs)),
+                                  [this] { return signalled_; });
+    if (got) signalled_ = false;
+    return got;
+}
+
+void Event::poke() {
+    {
+        std::lock_guard lock(mutex_);
+        ++pokes_;
+    }
+    cv_.notify_all();
+}
+
+std::int64_t RealClock::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleepMs(std::int64_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool RealClock::waitFor(Event& event, std::int64_t timeoutMs) { return event.waitReal(timeoutMs); }
+
+ManualClock::ManualClock(bool autoAdvance) : autoAdvance_(autoAdvance) {}
+
+ManualClock::~ManualClock() = default;
+
+std::int64_t ManualClock::nowMs() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void ManualClock::schedule(std::int64_t delayMs, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    actions_.emplace(std::make_pair(now_ + std::max<std::int64_t>(0, delayMs), sequence_++),
+                     std::move(action));
+}
+
+std::vector<std::int64_t> ManualClock::sleeps() {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+}
+
+std::vector<std::int64_t> ManualClock::waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
+}
+
+std::size_t ManualClock::pendingActions() {
+    std::lock_guard lock(mutex_);
+    return actions_.size();
+}
+
+void ManualClock::advance(std::int64_t ms) {
+    std::int64_t target;
+    {
+        std::lock_guard lock(mutex_);
+        target = now_ + std::max<std::int64_t>(0, ms);
+    }
+    advanceTo(target);
+}
+
+void ManualClock::advanceTo(std::int64_t target) {
+    for (;;) {
+        std::function<void()> action;
+        {
+            std::lock_guard lock(mutex_);
+            auto next = actions_.begin();
+            if (next == actions_.end() || next->first.first > target) {
+                now_ = std::max(now_, target);
+                break;
+            }
+            now_ = std::max(now_, next->first.first);
+            action = std::move(next->second);
+            actions_.erase(next);
+        }
+        wakeWaiters();
+        // A delivered answer runs on a thread of its own, as the host's would.
+        std::thread runner(std::move(action));
+        runner.join();
+    }
+    wakeWaiters();
+}
+
+void ManualClock::wakeWaiters() {
+    std::vector<Event*> events;
+    {
+        std::lock_guard lock(mutex_);
+        events = watched_;
+    }
+    timeChanged_.notify_all();
+    for (Event* e : events) e->poke();
+}
+
+void ManualClock::watch(Event* event) {
+    std::lock_guard lock(mutex_);
+    watched_.push_back(event);
+}
+
+void ManualClock::unwatch(Event* event) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find(watched_.begin(), watched_.end(), event);
+    if (it != watched_.end()) watched_.erase(it);
+}
+
+void ManualClock::sleepMs(std::int64_t ms) {
+    std::int64_t deadline;
+    {
+        std::lock_guard lock(mutex_);
+        sleeps_.push_back(ms);
+        deadline = now_ + std::max<std::int64_t>(0, ms);
+    }
+    if (autoAdvance_) {
+        advanceTo(deadline);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    timeChanged_.wait(lock, [&] { return now_ >= deadline; });
+}
+
+bool ManualClock::waitFor(Event& event, std::int64_t timeoutMs) {
+    std::int64_t deadline;
+    {
+        std::lock_guard lock(mutex_);
+        waits_.push_back(timeoutMs);
+        deadline = now_ + std::max<std::int64_t>(0, timeoutMs);
+    }
+    if (event.tryConsume()) return true;
+    if (autoAdvance_) {
+        for (;;) {
+            std::int64_t step;
+            {
+                std::lock_guard lock(mutex_);
+                auto next = actions_.begin();
+                if (next == actions_.end() || next->first.first > deadline) break;
+                step = next->first.first;
+            }
+            advanceTo(step);
+            if (event.tryConsume()) return true;
+        }
+        advanceTo(deadline);
+        return event.tryConsume();
+    }
+    watch(&event);
+    bool got;
+    {
+        std::unique_lock lock(event.mutex_);
+        event.cv_.wait(lock, [&] { return event.signalled_ || nowMs() >= deadline; });
+        got = event.signalled_;
+        event.signalled_ = false;
+    }
+    unwatch(&event);
+    return got;
+}
+
+namespace {
+RealClock& realClock() {
+    static RealClock instance;
+    return instance;
+}
+std::atomic<Clock*> installedClock{nullptr};
+}  // namespace
+
+Clock& clock() {
+    Clock* c = installedClock.load(std::memory_order_acquire);
+    return c ? *c : realClock();
+}
+
+void setClock(Clock* c) { installedClock.store(c, std::memory_order_release); }
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// An automatic-reset event: a successful wait consumes the signal.
+class Event {
+public:
+    void set();
+    void reset();
+    // Consumes the signal if it is set; never blocks.
+    bool tryConsume();
+    // Waits on real time; true when the event was signalled within the limit.
+    bool waitReal(std::int64_t timeoutMs);
+    // Wakes waiters without changing the signal, so they can re-check a clock.
+    void poke();
+
+private:
+    friend class ManualClock;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool signalled_ = false;
+    std::uint64_t pokes_ = 0;
+};
+
+// Every sleep, bounded wait and retry delay of the module goes through the
+// installed clock, so tests can run them in virtual time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t nowMs() = 0;
+    virtual void sleepMs(std::int64_t ms) = 0;
+    // True when the event was signalled before the limit; consumes the signal.
+    virtual bool waitFor(Event& event, std::int64_t timeoutMs) = 0;
+};
+
+class RealClock final : public Clock {
+public:
+    std::int64_t nowMs() override;
+    void sleepMs(std::int64_t ms) override;
+    bool waitFor(Event& event, std::int64_t timeoutMs) override;
+};
+
+// Virtual time for tests. In automatic mode a sleeper or waiter moves time
+// forward itself (to its deadline, or to the next scheduled action); in
+// manual mode it blocks until a test thread calls advance(). Scheduled
+// actions run on a thread of their own, as a host thread would deliver them,
+// and time moves on only after the action has returned.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(bool autoAdvance = true);
+    ~ManualClock() override;
+
+    std::int64_t nowMs() override;
+    void sleepMs(std::int64_t ms) override;
+    bool waitFor(Event& event, std::int64_t timeoutMs) override;
+
+    // Runs the action when virtual time reaches nowMs() + delayMs.
+    void schedule(std::int64_t delayMs, std::function<void()> action);
+    // Moves time forward, running the actions that fall due on the way.
+    void advance(std::int64_t ms);
+    // Sleeps and timed waits seen so far (duration asked for, in order).
+    std::vector<std::int64_t> sleeps();
+    std::vector<std::int64_t> waits();
+    std::size_t pendingActions();
+
+private:
+    void advanceTo(std::int64_t target);
+    void watch(Event* event);
+    void unwatch(Event* event);
+    void wakeWaiters();
+
+    const bool autoAdvance_;
+    std::mutex mutex_;
+    std::condition_variable timeChanged_;
+    std::recursive_mutex advanceMutex_;  // one advance at a time
+    std::int64_t now_ = 0;
+    std::uint64_t sequence_ = 0;
+    std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> actions_;
+    std::vector<std::int64_t> sleeps_;
+    std::vector<std::int64_t> waits_;
+    std::vector<Event*> watched_;
+};
+
+// The clock in force. The real clock is installed unless a test replaced it.
+Clock& clock();
+// Installs a clock (not owned); nullptr restores the real clock.
+void setClock(Clock* clock);
+
+}  // namespace platform

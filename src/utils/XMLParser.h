@@ -1,0 +1,98 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+class LoggerObject;
+
+// A counted reference to a node: it keeps its document alive, so a node
+// handed out stays valid after the parser that made it is gone.
+class XmlNode {
+public:
+    XmlNode() = default;
+    XmlNode(std::shared_ptr<pugi::xml_document> doc, pugi::xml_node node)
+        : doc_(std::move(doc)), node_(node) {}
+    explicit operator bool() const { return static_cast<bool>(node_); }
+    bool isNull() const { return !node_; }
+    pugi::xml_node raw() const { return node_; }
+    const std::shared_ptr<pugi::xml_document>& document() const { return doc_; }
+    // The element's name (empty for a null node).
+    std::wstring name() const;
+
+private:
+    std::shared_ptr<pugi::xml_document> doc_;
+    pugi::xml_node node_;
+};
+
+// An element obtained from a node; null when the node is not an element.
+using XmlElement = XmlNode;
+
+class XmlNodeList {
+public:
+    XmlNodeList() = default;
+    XmlNodeList(std::shared_ptr<pugi::xml_document> doc, std::vector<pugi::xml_node> nodes)
+        : doc_(std::move(doc)), nodes_(std::move(nodes)), valid_(true) {}
+    explicit operator bool() const { return valid_; }
+    bool isNull() const { return !valid_; }
+    long length() const { return static_cast<long>(nodes_.size()); }
+    XmlNode item(long index) const;
+
+private:
+    std::shared_ptr<pugi::xml_document> doc_;
+    std::vector<pugi::xml_node> nodes_;
+    bool valid_ = false;
+};
+
+// One XML document, made, filled or queried and destroyed within one
+// operation of its user. Queries are element paths; a position predicate
+// counts from 0.
+class XMLParser {
+public:
+    explicit XMLParser(LoggerObject* logger = nullptr);
+    ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    bool initWithXMLString(const std::wstring& xml);
+    bool initWithXMLPath(const std::wstring& path);
+    bool initWithUTF8XMLString(const char* utf8);
+    bool initWithUTF8XMLString(const std::string& utf8) { return initWithUTF8XMLString(utf8.c_str()); }
+
+    bool nodeExistsXQuery(const std::wstring& query);
+    bool stringValueForXQuery(const std::wstring& query, std::wstring& out);
+    XmlElement getNodeForXQuery(const std::wstring& query);
+    XmlNodeList getNodeListForXQuery(const std::wstring& query, long* count = nullptr);
+    XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
+    XmlNodeList getChildNodes(const XmlNode& node, long& count);
+    bool getRootNode(XmlElement& out);
+    std::map<std::wstring, std::wstring> getAttrsMapOfNode(const XmlNode& node);
+    std::map<std::wstring, std::wstring> getMapFromNode(const XmlNode& node);
+
+    bool addChildToNode(const std::wstring& name, const std::wstring& value, const XmlNode& parent);
+    bool addChildToNode(const std::wstring& name, const std::wstring& value, const XmlNode& parent,
+                        XmlElement& appended);
+    bool addChildToNode(const XmlNode& newNode, const XmlNode& parent);
+    bool addAttributeToNode(const XmlElement& element, const std::wstring& name,
+                            const std::wstring& value);
+
+    bool getXMLString(std::wstring& out);
+    bool getXMLStringOfNode(const XmlNode& node, std::wstring& out);
+    bool getNodeXMLString(const XmlNode& node, std::wstring& out);
+
+    // The concatenated text of a node and its descendants.
+    static std::wstring textOf(pugi::xml_node node);
+
+private:
+    template <typename... Args>
+    void log(int level, const wchar_t* fmt, const Args&... args);
+    bool loadFromUtf8(const std::string& utf8);
+    bool select(const std::wstring& query, std::vector<pugi::xml_node>& nodes, const wchar_t* op);
+
+    LoggerObject* logger_;
+    std::shared_ptr<pugi::xml_document> document_;
+    bool comInitialised_ = false;
+};
