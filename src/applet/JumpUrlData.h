@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// A jump URL for the container to open ("LaunchYMTJumpURL", "OpenYMTJumpURL").
+// The proxy credentials go back to the container in this document only.
+struct JumpUrlData {
+    std::wstring clientId;
+    std::wstring redirectURI;
+    std::wstring scope;
+    std::wstring responseType;
+    std::wstring proxyUserName;
+    std::wstring proxyPassword;
+    std::wstring errorHandlingEnabled = L"false";  // "true" or "false"
+
+    // The `JumpUrlData` document; empty when it cannot be built.
+    std::wstring toXML() const;
+};

@@ -1,0 +1,43 @@
+#include "applet/StatusBarData.h"
+
+#include "applet/PayloadDocument.h"
+
+StatusBarData::StatusBarData() : imageType(kImageNone), actionType(kActionNone) {}
+
+const wchar_t* StatusBarData::imageTypeName(int value) {
+    switch (value) {
+        case kImageSpinner:
+            return L"spinner";
+        case kImagePause:
+            return L"pause";
+        default:
+            return L"none";
+    }
+}
+
+const wchar_t* StatusBarData::actionTypeName(int value) {
+    switch (value) {
+        case kActionPause:
+            return L"pause";
+        case kActionResume:
+            return L"resume";
+        case kActionText:
+            return L"text";
+        default:
+            return L"none";
+    }
+}
+
+std::wstring StatusBarData::toXML() const {
+    PayloadDocument doc(L"StatusBar");
+    if (!doc.isValid()) return std::wstring();
+    doc.add(L"message", message);
+    doc.add(L"progress", progress);
+    doc.add(L"actionText", actionText);
+    doc.add(L"imageType", imageTypeName(imageType));
+    doc.add(L"actionType", actionTypeName(actionType));
+    doc.add(L"onActionMessage", onActionMessage);
+    doc.add(L"context", context);
+    actionReceiver.appendTo(doc);
+    return doc.text();
+}
