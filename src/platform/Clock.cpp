@@ -7,11 +7,11 @@
 
 namespace platform {
 
+// Notifying under the lock: a waiter that sees the change may free the event
+// as soon as it returns, so nothing may touch it after the lock is released.
 void Event::set() {
-    {
-        std::lock_guard lock(mutex_);
-        signalled_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
     cv_.notify_all();
 }
 
@@ -36,10 +36,8 @@ bool Event::waitReal(std::int64_t timeoutMs) {
 }
 
 void Event::poke() {
-    {
-        std::lock_guard lock(mutex_);
-        ++pokes_;
-    }
+    std::lock_guard lock(mutex_);
+    ++pokes_;
     cv_.notify_all();
 }
 
@@ -116,6 +114,7 @@ void ManualClock::advanceTo(std::int64_t target) {
 }
 
 void ManualClock::wakeWaiters() {
+    std::lock_guard pokeLock(pokeMutex_);
     std::vector<Event*> events;
     {
         std::lock_guard lock(mutex_);
@@ -131,6 +130,8 @@ void ManualClock::watch(Event* event) {
 }
 
 void ManualClock::unwatch(Event* event) {
+    // Waits for a poke in progress, after which the waiter may free its event.
+    std::lock_guard pokeLock(pokeMutex_);
     std::lock_guard lock(mutex_);
     auto it = std::find(watched_.begin(), watched_.end(), event);
     if (it != watched_.end()) watched_.erase(it);

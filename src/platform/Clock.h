@@ -81,6 +81,7 @@ private:
     std::mutex mutex_;
     std::condition_variable timeChanged_;
     std::recursive_mutex advanceMutex_;  // one advance at a time
+    std::mutex pokeMutex_;               // held while watched events are poked
     std::int64_t now_ = 0;
     std::uint64_t sequence_ = 0;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> actions_;
