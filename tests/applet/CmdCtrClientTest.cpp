@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClientHost.h"
+#include "DocumentReader.h"
+#include "applet/CmdCtrClient.h"
+#include "applet/TrayNotificationData.h"
+
+namespace {
+
+class CmdCtrClientTest : public ::testing::Test {
+  protected:
+    ClientHost host;
+    CmdCtrClient client{host.processor};
+};
+
+struct RouteCase {
+    const char* label;
+    std::function<bool(const CmdCtrClient&)> run;
+    std::wstring messageName, payload, targetId, targetVersion, targetInstanceId;
+};
+
+TEST_F(CmdCtrClientTest, MessagesGoThroughTheCommandCentreAsynchronously) {
+    const std::vector<RouteCase> cases = {
+        {"sendToBRDL",
+         [](const CmdCtrClient& c) {
+             return c.sendToBRDL(L"sync.in.request.job.getquota", L"<message/>");
+         },
+         L"sync.in.request.job.getquota", L"<message/>", L"BRDL", L"", L""},
+        {"broadcast",
+         [](const CmdCtrClient& c) {
+             return c.broadcast(L"orvproduct.files.cloudsChanged", L"<clouds/>");
+         },
+         L"orvproduct.files.cloudsChanged", L"<clouds/>", L"Broadcast", L"", L""},
+        {"send to a panel",
+         [](const CmdCtrClient& c) {
+             return c.send(L"orvproduct.files.status", L"<status/>", L"Velmorra_BL", L"2.0",
+                           L"vel-1");
+         },
+         L"orvproduct.files.status", L"<status/>", L"Velmorra_BL", L"2.0", L"vel-1"},
+        {"registration, empty target",
+         [](const CmdCtrClient& c) {
+             return c.send(L"WEXO.CmdCntr.registerMsg", L"<msgs/>", L"", L"", L"");
+         },
+         L"WEXO.CmdCntr.registerMsg", L"<msgs/>", L"", L"", L""},
+    };
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClientHost fresh;
+        CmdCtrClient freshClient(fresh.processor);
+        EXPECT_TRUE(c.run(freshClient));
+        const std::vector<SentRecord> sent = fresh.sent();
+        ASSERT_EQ(sent.size(), 1u);
+        const SentRecord& r = sent[0];
+        EXPECT_EQ(r.version, 3);
+        EXPECT_EQ(r.targetKind, L"CmdCtr");
+        EXPECT_EQ(r.targetId, c.targetId);
+        EXPECT_EQ(r.targetVersion, c.targetVersion);
+        EXPECT_EQ(r.targetInstanceId, c.targetInstanceId);
+        EXPECT_EQ(r.senderId, L"Quillbay_BL");
+        EXPECT_EQ(r.senderVersion, L"1.0");
+        EXPECT_EQ(r.senderInstanceId, L"inst-7");
+        EXPECT_EQ(r.messageName, c.messageName);
+        EXPECT_EQ(r.payload, c.payload);
+        EXPECT_EQ(r.isAsync, 1);
+        EXPECT_EQ(r.secondFlag, 1);
+        EXPECT_EQ(r.dialogFlag, 0);
+        EXPECT_EQ(r.extraString, L"");
+    }
+}
+
+TEST_F(CmdCtrClientTest, EmptyMessageNameSendsNothing) {
+    EXPECT_FALSE(client.send(L"", L"<x/>", L"BRDL", L"", L""));
+    EXPECT_FALSE(client.sendToBRDL(L"", L"<x/>"));
+    EXPECT_FALSE(client.broadcast(L"", L""));
+    EXPECT_TRUE(host.sent().empty());
+}
+
+TEST_F(CmdCtrClientTest, SendIsTrueWhateverTheHostAnswers) {
+    HostSendCallback none = nullptr;
+    CmdCtrClient unwired(&none, L"Quillbay_BL", L"1.0", L"inst-7");
+    EXPECT_TRUE(unwired.sendToBRDL(L"sync.in.request.job.getquota", L""));
+    host.reply(L"CmdCtr", L"BRDL", L"sync.in.request.job.getquota", L"false");
+    EXPECT_TRUE(client.sendToBRDL(L"sync.in.request.job.getquota", L""));
+}
+
+TEST_F(CmdCtrClientTest, TrayNotificationGoesToTheTrayServiceWithAReceiver) {
+    struct Case {
+        const char* label;
+        ActionReceiverClientInfo given;
+        ActionReceiverClientInfo expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty receiver gets this applet", {}, {L"Quillbay_BL", L"1.0", L"inst-7"}},
+        {"named receiver is kept",
+         {L"Dunmere_BL", L"3.0", L"dun-2"},
+         {L"Dunmere_BL", L"3.0", L"dun-2"}},
+        {"only the empty fields are filled",
+         {L"Dunmere_BL", L"", L""},
+         {L"Dunmere_BL", L"1.0", L"inst-7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClientHost fresh;
+        fresh.reply(L"Applet", L"TrayNotificationManager_CoreExt", L"ShowTrayNotification",
+                    L"shown");
+        CmdCtrClient freshClient(fresh.processor);
+        TrayNotificationData data;
+        data.title = L"Storage & <quota>";
+        data.iconType = TrayNotificationData::kIconWarning;
+        data.actionReceiver = c.given;
+        std::wstring reply;
+        EXPECT_EQ(freshClient.showTrayNotification(reply, data), L"shown");
+        EXPECT_EQ(reply, L"shown");
+
+        const std::vector<SentRecord> sent = fresh.sent();
+        ASSERT_EQ(sent.size(), 1u);
+        const SentRecord& r = sent[0];
+        EXPECT_EQ(r.targetKind, L"Applet");
+        EXPECT_EQ(r.targetId, L"TrayNotificationManager_CoreExt");
+        EXPECT_EQ(r.targetVersion, L"1.0");
+        EXPECT_EQ(r.targetInstanceId, L"");
+        EXPECT_EQ(r.senderId, L"Quillbay_BL");
+        EXPECT_EQ(r.senderVersion, L"1.0");
+        EXPECT_EQ(r.senderInstanceId, L"inst-7");
+        EXPECT_EQ(r.messageName, L"ShowTrayNotification");
+        EXPECT_EQ(r.isAsync, 1);
+        EXPECT_EQ(r.dialogFlag, 0);
+        DocumentReader doc(r.payload);
+        EXPECT_EQ(doc.rootName(), L"TrayNotificationData");
+        EXPECT_EQ(doc.text("title"), L"Storage & <quota>");
+        EXPECT_EQ(doc.text("iconType"), L"warning");
+        EXPECT_EQ(doc.text("ActionReceiverClientInfo/id"), c.expected.id);
+        EXPECT_EQ(doc.text("ActionReceiverClientInfo/version"), c.expected.version);
+        EXPECT_EQ(doc.text("ActionReceiverClientInfo/instanceId"), c.expected.instanceId);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ClientHost.h"
+#include "DocumentReader.h"
+#include "applet/K4ConfigClient.h"
+#include "utils/StringUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConfigFile = R"(<?xml version="1.0" encoding="utf-8"?>
+<K4Config>
+  <config>
+    <namespace name="wexo.panel.files">
+      <value name="UpgradeStorageUrl">https://example.test/upgrade?a=1&amp;b=2&lt;3</value>
+      <value name="Shared">first</value>
+      <value name="Empty"></value>
+      <value name="Blank">   </value>
+    </namespace>
+    <namespace>
+      <value name="Orphan">lost</value>
+    </namespace>
+    <namespace name="other">
+      <value name="Key">other value</value>
+    </namespace>
+    <namespace name="wexo.panel.files">
+      <value name="Shared">second</value>
+      <value name="Later">from the second element</value>
+    </namespace>
+  </config>
+  <redirections>
+    <hostRedirections>
+      <link><from>a.example.test</from><to>a.mirror.test</to></link>
+      <link><from>b.example.test</from><to></to></link>
+      <link><from>c.example.test</from><to>c.mirror.test</to></link>
+      <link><from>d.example.test</from><to>d.mirror.test</to></link>
+    </hostRedirections>
+  </redirections>
+</K4Config>
+)";
+
+class K4ConfigClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "k4config-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::wstring writeConfig(const std::string& text, const char* name = "K4Config.xml") {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return StringUtils::fromUTF8String(path.string());
+    }
+    void answerPath(const std::wstring& reply) {
+        host.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath", reply);
+    }
+    static std::wstring outputDocument(const std::wstring& path) {
+        return L"<k4prefs><output>" + path + L"</output></k4prefs>";
+    }
+    K4ConfigClient makeClient() {
+        K4ConfigAppletInfo info;
+        info.id = host.processor.appletID;
+        info.version = host.processor.appletVersion;
+        info.instanceId = host.processor.appletInstanceID;
+        info.targetId = L"K4Prefs_CoreExt";
+        info.targetVersion = L"1.0";
+        info.appID = L"wexo.panel.files";
+        return K4ConfigClient(host.processor.getSendCallbackSlot(), info);
+    }
+    std::wstring value(K4ConfigClient& client, const std::wstring& ns, const std::wstring& key) {
+        std::wstring out = L"stale";
+        client.getValue(out, ns, key);
+        return out;
+    }
+
+    fs::path dir;
+    ClientHost host;
+};
+
+TEST_F(K4ConfigClientTest, AsksThePreferenceServiceForThePathSynchronously) {
+    answerPath(L"<k4prefs><output>/nowhere</output></k4prefs>");
+    K4ConfigClient client = makeClient();
+    std::wstring reply;
+    EXPECT_TRUE(client.getLocalConfigXmlPath(reply));
+    EXPECT_EQ(reply, L"<k4prefs><output>/nowhere</output></k4prefs>");
+
+    const std::vector<SentRecord> sent = host.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const SentRecord& r = sent[0];
+    EXPECT_EQ(r.targetKind, L"Applet");
+    EXPECT_EQ(r.targetId, L"K4Prefs_CoreExt");
+    EXPECT_EQ(r.targetVersion, L"1.0");
+    EXPECT_EQ(r.targetInstanceId, L"");
+    EXPECT_EQ(r.senderId, L"Quillbay_BL");
+    EXPECT_EQ(r.senderVersion, L"1.0");
+    EXPECT_EQ(r.senderInstanceId, L"inst-7");
+    EXPECT_EQ(r.messageName, L"GetLocalConfigXmlPath");
+    EXPECT_EQ(r.payload, L"<k4prefs><appID>wexo.panel.files</appID></k4prefs>");
+    EXPECT_EQ(r.isAsync, 0);
+    EXPECT_EQ(r.secondFlag, 1);
+    EXPECT_EQ(r.dialogFlag, 0);
+}
+
+TEST_F(K4ConfigClientTest, UnusablePathOrFileFailsTheLoad) {
+    const std::wstring broken = writeConfig("<K4Config><config>", "broken.xml");
+    struct Case {
+        const char* label;
+        const wchar_t* reply;  // null: the service answers nothing
+        std::wstring path;     // used when reply is null and path is set
+    };
+    const std::vector<Case> cases = {
+        {"no answer", nullptr, L""},
+        {"answer is not XML", L"/tmp/K4Config.xml", L""},
+        {"no output element", L"<k4prefs><path>/tmp/x</path></k4prefs>", L""},
+        {"empty output", L"<k4prefs><output></output></k4prefs>", L""},
+        {"missing file", nullptr, (dir / "absent.xml").wstring()},
+        {"file is not XML", nullptr, broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClientHost fresh;
+        if (c.reply) {
+            fresh.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath", c.reply);
+        } else if (!c.path.empty()) {
+            fresh.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath",
+                        outputDocument(c.path));
+        }
+        K4ConfigAppletInfo info;
+        info.targetId = L"K4Prefs_CoreExt";
+        info.targetVersion = L"1.0";
+        K4ConfigClient client(fresh.processor.getSendCallbackSlot(), info);
+        EXPECT_FALSE(client.load());
+        EXPECT_EQ(value(client, L"wexo.panel.files", L"UpgradeStorageUrl"), L"");
+        EXPECT_EQ(fresh.sent().size(), 1u);
+    }
+}
+
+TEST_F(K4ConfigClientTest, NamespacesMergeAndValuesAreKeptAsText) {
+    answerPath(outputDocument(writeConfig(kConfigFile)));
+    K4ConfigClient client = makeClient();
+    ASSERT_TRUE(client.load());
+
+    struct Case {
+        const wchar_t* nameSpace;
+        const wchar_t* key;
+        std::wstring expected;
+    };
+    const std::vector<Case> cases = {
+        // Character references are resolved: a URL reaches its user as written.
+        {L"wexo.panel.files", L"UpgradeStorageUrl", L"https://example.test/upgrade?a=1&b=2<3"},
+        {L"wexo.panel.files", L"Shared", L"first"},  // the first occurrence wins
+        {L"wexo.panel.files", L"Later", L"from the second element"},
+        {L"wexo.panel.files", L"Empty", L""},
+        {L"wexo.panel.files", L"Blank", L""},
+        {L"wexo.panel.files", L"Missing", L""},
+        {L"other", L"Key", L"other value"},
+        {L"", L"Orphan", L""},  // a namespace without a name contributes nothing
+        {L"absent", L"Key", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringUtils::toUTF8String(std::wstring(c.nameSpace) + L"/" + c.key));
+        EXPECT_EQ(value(client, c.nameSpace, c.key), c.expected);
+    }
+}
+
+TEST_F(K4ConfigClientTest, EveryLinkWithBothHostsIsRead) {
+    answerPath(outputDocument(writeConfig(kConfigFile)));
+    K4ConfigClient client = makeClient();
+    ASSERT_TRUE(client.load());
+    const std::map<std::wstring, std::wstring> expected = {
+        {L"a.example.test", L"a.mirror.test"},
+        {L"c.example.test", L"c.mirror.test"},
+        {L"d.example.test", L"d.mirror.test"},
+    };
+    EXPECT_EQ(client.redirections(), expected);
+}
+
+TEST_F(K4ConfigClientTest, ThreeLinksAreReadOnceEach) {
+    const std::string threeLinks =
+        "<K4Config><redirections><hostRedirections>"
+        "<link><from>one</from><to>1</to></link>"
+        "<link><from>two</from><to>2</to></link>"
+        "<link><from>three</from><to>3</to></link>"
+        "</hostRedirections></redirections></K4Config>";
+    answerPath(outputDocument(writeConfig(threeLinks)));
+    K4ConfigClient client = makeClient();
+    ASSERT_TRUE(client.load());
+    const std::map<std::wstring, std::wstring> expected = {
+        {L"one", L"1"}, {L"two", L"2"}, {L"three", L"3"}};
+    EXPECT_EQ(client.redirections(), expected);
+}
+
+TEST_F(K4ConfigClientTest, ConfigTextIsReadOnceAndLaterLoadsKeepFirstValues) {
+    const std::wstring path = writeConfig(kConfigFile);
+    answerPath(outputDocument(path));
+    K4ConfigClient client = makeClient();
+    ASSERT_TRUE(client.load());
+    const std::wstring firstText = client.configText();
+    EXPECT_NE(firstText.find(L"<K4Config>"), std::wstring::npos);
+
+    writeConfig(
+        "<K4Config><config><namespace name=\"wexo.panel.files\">"
+        "<value name=\"Shared\">changed</value><value name=\"New\">new</value>"
+        "</namespace></config></K4Config>");
+    ASSERT_TRUE(client.load());
+    EXPECT_EQ(client.configText(), firstText);
+    EXPECT_EQ(value(client, L"wexo.panel.files", L"Shared"), L"first");
+    EXPECT_EQ(value(client, L"wexo.panel.files", L"New"), L"new");
+}
+
+}  // namespace
