@@ -3,10 +3,15 @@
 #include <memory>
 #include <mutex>
 
+#include "applet/CmdCtrClient.h"
+#include "applet/ContainerClient.h"
+#include "applet/K4ConfigClient.h"
+
 namespace {
 struct InstanceHolder {
     std::mutex mutex;
-    std::unique_ptr<QuillbayBLMessageProcessor> instance = std::make_unique<QuillbayBLMessageProcessor>();
+    std::unique_ptr<QuillbayBLMessageProcessor> instance =
+        std::make_unique<QuillbayBLMessageProcessor>();
 };
 
 InstanceHolder& holder() {
@@ -17,9 +22,22 @@ InstanceHolder& holder() {
 }
 }  // namespace
 
-QuillbayBLMessageProcessor::QuillbayBLMessageProcessor() = default;
+QuillbayBLMessageProcessor::QuillbayBLMessageProcessor()
+    : fileEventTypes{{L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}} {}
 
-QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() = default;
+QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
+    // Clients first, then the configuration client; the
+    // locks and the embedded state go with the members.
+    nativeContainerClient.reset();
+    blContainerClient.reset();
+    cmdCtrClient.reset();
+    trayClient.reset();
+    hubConfigClient.reset();
+    if (signInEvent) {
+        QUIBEvents::DestroyEvent(signInEvent);
+        signInEvent.reset();
+    }
+}
 
 QuillbayBLMessageProcessor* QuillbayBLMessageProcessor::GetInstance() {
     InstanceHolder& h = holder();
@@ -29,11 +47,8 @@ QuillbayBLMessageProcessor* QuillbayBLMessageProcessor::GetInstance() {
 
 void QuillbayBLMessageProcessor::ResetInstanceForTesting() {
     InstanceHolder& h = holder();
-    std::unique_ptr<QuillbayBLMessageProcessor> fresh = std::make_unique<QuillbayBLMessageProcessor>();
+    std::unique_ptr<QuillbayBLMessageProcessor> fresh =
+        std::make_unique<QuillbayBLMessageProcessor>();
     std::lock_guard lock(h.mutex);
     h.instance.swap(fresh);
-}
-
-int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml, const HostContext* context) {
-    return ProcessMessageManager::initialize(initXml, context);
 }

@@ -1,13 +1,62 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "applet/ProcessMessageManager.h"
+#include "panel/PanelPreferences.h"
+#include "panel/SyncErrorDialogRecord.h"
+#include "panel/SyncStateModel.h"
+#include "panel/UserProfile.h"
+#include "utils/NamedLock.h"
+#include "utils/QUIBEvents.h"
+
+class CmdCtrClient;
+class ContainerClient;
+class K4ConfigClient;
+
+// What "UPDATE_VIEW" last carried for a cloud; a missing entry reads as zeros.
+struct SentViewState {
+    std::int32_t viewState = 0;
+    std::int64_t totalSpace = 0;
+    std::int64_t usedSpace = 0;
+};
+
+// One local file operation reported by the sync engine.
+struct LocalFileOperation {
+    std::int32_t type = 0;  // a value of fileEventTypes
+    std::wstring path;
+    bool isFolder = false;
+};
+
+// A "setFilesSyncStatus" request of another panel, answered once the sync
+// engine has answered.
+struct PendingSetSyncStatusRequest {
+    std::wstring requestId;
+    std::wstring senderId;
+    std::wstring senderVersion;
+};
 
 // The panel's processor and the owner of all panel state; one instance for
 // the life of the library.
+//
+// Threads: the host calls in on several threads at once.
+// - Every flag is atomic: one thread polls while another sets it.
+// - Containers and strings (the per-cloud maps above all) are touched only
+//   under stateLock, in short scopes that never span a host send, a sleep or
+//   a wait; loops that send iterate over a copy. The exceptions are the
+//   fields that a NamedLock below names as its own.
+// - A NamedLock may be held while taking stateLock, never the other way
+//   round.
 class QuillbayBLMessageProcessor : public ProcessMessageManager {
-public:
+  public:
     QuillbayBLMessageProcessor();
     ~QuillbayBLMessageProcessor() override;
 
@@ -17,6 +66,10 @@ public:
     static void ResetInstanceForTesting();
 
     int initialize(const std::wstring& initXml, const HostContext* context) override;
+    // Refuses the sync engine's messages from anyone but the sync engine,
+    // then routes as the base does.
+    bool dispatch(const std::wstring& messageName, const std::wstring& payload,
+                  HandlerResult& result, const MessageRequest& request) override;
 
     template <typename Derived>
     static void RegisterPayloadHandler(const std::wstring& name,
@@ -30,4 +83,133 @@ public:
                                                                           const MessageRequest&)) {
         storeRequestHandler(name, handler);
     }
+
+    // ---- Localisation (Localization.cpp) ----
+    bool requestLocalizedStrings();
+    std::wstring getLocalizedString(const std::wstring& key, const std::wstring& dictionaryPath);
+    void initLocalization();
+    void initPrefsLocalization();
+    bool formatOneDecimal(std::wstring& out, double value);
+    void formatByteSize(std::wstring& out, std::uint64_t bytes);
+    // The applet's dictionary folder, named to the localisation service.
+    std::wstring localizationDictionaryPath() const;
+
+    // ---- Initialisation (PanelInitialization.cpp) ----
+    void registerMessageHandlers();
+    void checkIsQuillbayMaskedFromServiceConfig();
+
+    // Guards the containers and strings below (see the class comment).
+    mutable std::recursive_mutex stateLock;
+
+    // ---- Sync-engine status queue: guarded by brindleStatusLock ----
+    NamedLock brindleStatusLock{L"Quillbay_Brindle"};
+    std::map<std::wstring, std::wstring> pendingStatusByCloud;
+    std::deque<std::wstring> pendingStatusOrder;
+    std::atomic<bool> isApplyingStatus{false};
+
+    // ---- File events ----
+    std::map<std::wstring, std::int32_t> fileEventTypes;
+
+    // ---- Panel UI and container ----
+    std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
+    std::atomic<bool> isUIInitialized{false};
+    std::unique_ptr<ContainerClient> blContainerClient;
+    std::unique_ptr<ContainerClient> nativeContainerClient;
+    std::atomic<bool> isPanelVisible{false};
+    std::atomic<bool> isProgressStatusBarShown{false};
+
+    // ---- Jobs and connectivity ----
+    std::map<std::wstring, bool> openFolderOnEnable;
+    NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
+    std::atomic<bool> isReenablingConnectivityJobs{false};
+    // jobManager (JobManager) joins here with the sync-job requester.
+
+    // ---- Sign-in, sync engine and alerts ----
+    std::atomic<bool> isSignedIn{false};
+    std::atomic<bool> isBrindleRunning{false};
+    std::atomic<bool> isSelfUpdatePending{false};
+    std::atomic<bool> isUIRelaunch{false};
+    std::atomic<bool> isTQEPEnabled{false};
+    std::atomic<bool> isNoNetworkAlertShown{false};
+    std::atomic<bool> quotaLimitedAlertShown{false};
+    std::atomic<bool> localSpaceLimitedAlertShown{false};
+
+    // ---- Per-cloud job and error state ----
+    std::map<std::wstring, bool> syncToggleInFlight;
+    // Each item error is the serialised XML of one error element.
+    std::map<std::wstring, std::list<std::wstring>> itemErrorsByCloud;
+    std::map<std::wstring, bool> resumeAfterJobCreation;
+    std::map<std::wstring, std::wstring> jobStates;
+
+    // ---- Sync error dialogs ----
+    std::map<std::wstring, bool> folderMissingDialogShown;
+    std::map<std::wstring, bool> folderRestoreFailedDialogShown;
+    std::map<std::wstring, bool> folderCreationFailedDialogShown;
+    std::map<std::wstring, SyncErrorDialogRecord> openSyncErrorDialogs;
+    NamedLock localFolderMissingDialogLock{L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"};
+    NamedLock folderRestoreFailedDialogLock{L"WEXO.FILES.BL.FolderRestoreFailedDialog.LOCK.ID"};
+    NamedLock folderCreationFailedDialogLock{L"WEXO.FILES.BL.FolderCreationFailedDialog.LOCK.ID"};
+    NamedLock updateQuotaStringLock{L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
+    // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and
+    // deleted file lists of the cloud records.
+    NamedLock recentlyChangedFilesLock{L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
+    std::atomic<bool> isPinErrorShown{false};
+
+    // ---- Requests of other panels ----
+    // Keyed by the requested state: 0 on, 1 off.
+    std::multimap<std::int32_t, PendingSetSyncStatusRequest> pendingSetSyncStatusRequests;
+    std::atomic<bool> notifyConnectivityStop{false};
+    std::set<std::wstring> uiInstanceIds;
+
+    // ---- Masking, hiding and the sync-package workflow ----
+    std::atomic<bool> isQuillbayMaskedViaServiceConfig{false};
+    std::atomic<bool> isPanelHidden{false};
+    std::atomic<std::int32_t> deploymentState{7};  // no workflow
+    std::atomic<bool> nearQuotaNotificationShown{false};
+    std::wstring bucketId;
+    std::atomic<bool> isAuthGrantHandled{false};
+    // Filled by initialize, read-only afterwards.
+    std::map<std::wstring, std::int32_t> deploymentStateValues;
+    std::wstring installUpdateScreenDocument;
+    // tqePrivate (TqePrivate) joins here with the private-cloud manager.
+    std::unique_ptr<CmdCtrClient> trayClient;
+
+    // ---- Feature flags of the user context ----
+    std::atomic<bool> isPolicyServiceEnabled{false};
+    std::atomic<bool> isQuillbayEnabled{true};
+    std::atomic<bool> isQuillbayHidden{false};
+    std::atomic<bool> canSelfUpdate{true};
+
+    // ---- Data and folders ----
+    // dataManager (FileSyncDataManager) joins here.
+    // folderManager (FolderManager) joins here with the sync-folder lifecycle.
+    std::atomic<bool> isBrindleReady{false};
+    // Guarded by recentlyChangedFilesLock.
+    std::map<std::wstring, bool> idleCompleteByCloud;
+    std::unique_ptr<CmdCtrClient> cmdCtrClient;
+    UserProfile userProfile;
+
+    // ---- Sync state and view ----
+    SyncStateModel syncState;
+    std::map<std::wstring, SentViewState> lastViewStateSentToUI;
+    // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
+    std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason;
+    // Guarded by recentlyChangedFilesLock; in arrival order.
+    std::map<std::wstring, std::list<LocalFileOperation>> recentlyChangedFiles;
+    PanelPreferences preferences;
+
+    // ---- Sign-in wait and shut-down ----
+    // Shared with the thread that waits on it, so neither frees it under the
+    // other.
+    QUIBEventPtr signInEvent;
+    std::atomic<bool> isSignInComplete{false};
+    std::atomic<bool> isGlobalErrorScreenShown{false};
+    std::atomic<bool> canStartJobs{true};
+    std::atomic<bool> isShuttingDown{false};
+    std::wstring observerId;
+
+    // ---- Localisation cache: key to text ----
+    std::map<std::wstring, std::wstring> localizedTextCache;
+    // Created on first use.
+    std::unique_ptr<K4ConfigClient> hubConfigClient;
 };

@@ -1,0 +1,201 @@
+// The panel processor's start: its clients, its message table, the message
+// types it asks the command centre for, its texts and its database.
+
+#include <string>
+#include <string_view>
+
+#include "applet/AppletInfo.h"
+#include "applet/CmdCtrClient.h"
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+
+namespace {
+
+constexpr const wchar_t* kInitComponent = L"VantorBLMessageProcessor";
+constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
+constexpr const wchar_t* kSyncEngineId = L"BRDL";
+
+// The sync engine's messages the panel asks the command centre to pass on.
+// Sent exactly as written.
+// clang-format off
+constexpr const wchar_t* kRegistrationDocument =
+    L"<msgTypes>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.getquota</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.geturl</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.getstatus</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.preferences.get</msgType>\n"
+    L"\t\t\t<msgType "
+    L"sendMessageViaMainThread=\"false\">sync.out.response.preferences.update</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.enable</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.disable</msgType>\n"
+    L"\t\t\t<msgType "
+    L"sendMessageViaMainThread=\"false\">wexo.files.getFilesSyncStatusRequest</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">wexo.files.getCloudsListRequest</msgType>\n"
+    L"\t\t\t<msgType "
+    L"sendMessageViaMainThread=\"false\">wexo.files.setFilesSyncStatusRequest</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.create</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">wexo.app.GetActiveCloudRequest</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">wexo.app.ChangeActiveCloudRequest</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.status</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.progress</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.fileevent</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.fileprogress</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.quota</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.getpath</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.observer.create</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.notify.job.menuselected</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.auth.grant</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.auth.update</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.auth.invalidate</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.broadcast.auth.failed</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.restart</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.job.destroy</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">fsui.out.response.favorite.destroy</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">fsui.out.response.favorite.create</msgType>\n"
+    L"\t\t\t<msgType sendMessageViaMainThread=\"false\">sync.out.response.app.ping</msgType>\n"
+    L"\t\t </msgTypes>";
+// clang-format on
+
+// Messages that only the sync engine sends; they open folders and web pages,
+// change jobs and store state, so a sender's word is not taken for it.
+bool isSyncEngineMessage(std::wstring_view name) {
+    return name.starts_with(L"sync.out.") || name.starts_with(L"fsui.out.");
+}
+
+const wchar_t* boolText(bool value) { return value ? L"true" : L"false"; }
+
+}  // namespace
+
+int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
+                                           const HostContext* context) {
+    hostLog(kLogInfo, kInitComponent, L"", L"Files panel initialize");
+    if (ProcessMessageManager::initialize(initXml, context) == 0) return 0;
+
+    registerMessageHandlers();
+
+    trayClient =
+        std::make_unique<CmdCtrClient>(&sendCallback, appletID, appletVersion, appletInstanceID);
+    cmdCtrClient =
+        std::make_unique<CmdCtrClient>(&sendCallback, appletID, appletVersion, appletInstanceID);
+    cmdCtrClient->send(L"WEXO.CmdCntr.registerMsg", kRegistrationDocument, L"", L"", L"");
+
+    AppletInfo info;
+    info.id = L"Quillbay_BL";
+    info.version = L"1.0";
+    info.instanceId = appletInstanceID;
+    info.targetId = L"K4Container_BL";
+    info.targetVersion = L"1.0";
+    blContainerClient = std::make_unique<ContainerClient>(info, &sendCallback);
+    info.targetId = L"K4Container_UINative";
+    nativeContainerClient = std::make_unique<ContainerClient>(info, &sendCallback);
+
+    initLocalization();
+
+    // The folder manager and its favourites manager receive dataManager, the
+    // clients and preferences here once they exist.
+
+    checkIsQuillbayMaskedFromServiceConfig();
+    hostLog(kLogInfo, kInitComponent, L"",
+            L"isQuillbayMaskedViaServiceConfig : %ls, isPolicyServiceEnabled : %ls",
+            boolText(isQuillbayMaskedViaServiceConfig), boolText(isPolicyServiceEnabled));
+
+    deploymentStateValues = {
+        {L"Waiting", 0},       {L"Install-Start", 1}, {L"Install-Progress", 2},
+        {L"Install-Error", 3}, {L"Update-Start", 4},  {L"Update-Progress", 6},
+        {L"Update-Error", 5},
+    };
+    return 1;
+}
+
+void QuillbayBLMessageProcessor::checkIsQuillbayMaskedFromServiceConfig() {
+    hostLog(kLogInfo, kInitComponent, L"", L"Inside checkIsQuillbayMaskedFromServiceConfig");
+    std::wstring reply;
+    sendToApplet(reply, L"K4Container_BL", appletVersion, L"IsPanelMasked", L"Quillbay_UI");
+    isQuillbayMaskedViaServiceConfig = reply == L"true";
+}
+
+bool QuillbayBLMessageProcessor::dispatch(const std::wstring& messageName,
+                                          const std::wstring& payload, HandlerResult& result,
+                                          const MessageRequest& request) {
+    if (isSyncEngineMessage(messageName) && request.senderId != kSyncEngineId) {
+        hostLog(kLogWarning, kComponent, L"UnexpectedSender",
+                L"WARN: %ls message from %ls refused: only the sync engine sends it", messageName,
+                request.senderId);
+        result.text.clear();
+        result.status = Status::kFailure;
+        return false;
+    }
+    return ProcessMessageManager::dispatch(messageName, payload, result, request);
+}
+
+// The message table, by handler group. A name joins when its handler is
+// built; until then it is answered as an unknown name. "R" names go to the
+// request map (their handler needs the sender or another header field), the
+// others to the payload map.
+void QuillbayBLMessageProcessor::registerMessageHandlers() {
+    // Panel UI start-up:
+    //   R "Init"
+
+    // UI actions and error screens:
+    //   "HandleMessagesFromUI", "SyncErrorDialogResponse", "canSelfUpdate",
+    //   "IsPrivateCloudAvailable", "HandleErrorScreenReloadClick",
+    //   "ErrorCustomerSupportClicked", "GlobalErrorRetryClicked"
+
+    // Requests of other panels:
+    //   R "wexo.files.getFilesSyncStatusRequest", R "wexo.files.setFilesSyncStatusRequest",
+    //   R "wexo.app.GetActiveCloudRequest", R "wexo.app.ChangeActiveCloudRequest",
+    //   R "wexo.files.getCloudsListRequest"
+
+    // Preferences:
+    //   "ShowingPreferences", "CreatePrefsView", "HandlePrefMessagesFromUI", "TurnFileSyncOn",
+    //   "GetFileSyncPref"
+
+    // Job control and cloud switching:
+    //   "openFolderForCloud", "UpdateCloudsInfo", "FILES_NO_NETWORK_ERROR_RETRY",
+    //   "FILES_NO_NETWORK_ERROR_RETRYCancel"
+
+    // Sign-in, sign-out, user context, the sync engine's life:
+    //   R "OnUIQuit", R "SigningOut", R "SignedOut", R "ShuttingDown", "UserContextData",
+    //   "SignInComplete", "PanelsHUVData", "brindleTerminated", "brindleLaunched",
+    //   "sync.out.response.auth.grant" + "sync.out.response.auth.update" (one handler),
+    //   "sync.out.response.auth.invalidate" + "sync.out.broadcast.auth.failed" (one handler),
+    //   "sync.out.response.app.ping"
+
+    // Container menus, view and tray:
+    //   R "CanOpenTQFFolder", R "OpenTQFFolder" + "OnOpenFolderButtonClick" (one handler),
+    //   "ShowProxyDialog", "ShowView", "GetMenuList", "ContainerMenuItemClicked",
+    //   "TrayNotificationclicked", "TrayNotificationClickedForFileOperation",
+    //   "FilesGlobalErrorNotificationclicked" + "TQEPrivateTrayNotificationClicked" (one
+    //   handler), "NoInternetScrimClick", "StatusBarResumeSync", "StatusBarPauseSync"
+
+    // Sync-folder location changes:
+    //   "GetPreferencesMetadata", "MoveSyncFolderClicked",
+    //   "MoveSyncFolderClickedCancel" + "NetworkDriveErrorDialogClickedCancel" (one handler),
+    //   "NetworkDriveErrorDialogClicked", "ShowFileOpenDialog_Response"
+
+    // Sync-package install and update:
+    //   R "InitSyncWorkflow", R "FinalizeSyncWorkflow", "OnRetryUpdateButtonClick",
+    //   "OnLearnMoreLinkClick"
+
+    // Sync-engine status, progress and quota:
+    //   "sync.out.response.job.getquota" + "sync.out.notify.job.quota" (one handler),
+    //   "sync.out.response.job.getstatus", "sync.out.notify.job.progress",
+    //   "sync.out.notify.job.status"
+
+    // Job and favourite answers:
+    //   "sync.out.response.job.enable" + "sync.out.response.job.disable" (one handler),
+    //   "sync.out.response.job.create", "sync.out.response.job.destroy",
+    //   "sync.out.response.job.restart", "sync.out.response.observer.create",
+    //   "fsui.out.response.favorite.create", "fsui.out.response.favorite.destroy"
+
+    // URLs, paths and error-list clicks:
+    //   "ErrorItemClicked", "GetHelpClicked", "sync.out.response.job.geturl",
+    //   "sync.out.response.job.getpath", "sync.out.notify.job.menuselected"
+
+    // Sync-engine preferences:
+    //   "sync.out.response.preferences.get", "sync.out.response.preferences.update"
+
+    // File events:
+    //   "sync.out.notify.job.fileevent"
+}
