@@ -1,0 +1,300 @@
+#include "platform/FileShell.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "utils/StringUtils.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool absoluteEnv(const char* name, std::string& out) {
+    const char* value = ::getenv(name);
+    if (value == nullptr || value[0] != '/') return false;
+    out = value;
+    return true;
+}
+
+bool homeFolder(std::string& out) {
+    if (absoluteEnv("HOME", out)) return true;
+    std::vector<char> buffer(4096);
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        out = found->pw_dir;
+        return true;
+    }
+    setLastError(kErrorPathNotFound);
+    return false;
+}
+
+bool underHome(const char* variable, const char* fallback, std::string& out) {
+    if (absoluteEnv(variable, out)) return true;
+    if (!homeFolder(out)) return false;
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    out += fallback;
+    return true;
+}
+
+bool firstDataDir(std::string& out) {
+    const char* dirs = ::getenv("XDG_DATA_DIRS");
+    if (dirs != nullptr) {
+        std::string all(dirs);
+        std::size_t pos = 0;
+        while (pos <= all.size()) {
+            std::size_t next = all.find(':', pos);
+            if (next == std::string::npos) next = all.size();
+            const std::string entry = all.substr(pos, next - pos);
+            if (!entry.empty() && entry[0] == '/') {
+                out = entry;
+                return true;
+            }
+            pos = next + 1;
+        }
+    }
+    out = "/usr/local/share";
+    return true;
+}
+
+// The hidden list of the folder that holds `native`, and the name to look for.
+bool hiddenListFor(const std::wstring& path, std::string& list, std::string& name) {
+    if (path.find(L'\0') != std::wstring::npos) {
+        setLastError(kErrorInvalidName);
+        return false;
+    }
+    std::string native;
+    StringUtils::nativeToUTF8(path, native);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    const auto slash = native.find_last_of('/');
+    name = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (name.empty() || name == "/" || name == "." || name == ".." ||
+        name.find('\n') != std::string::npos) {
+        setLastError(kErrorInvalidName);
+        return false;
+    }
+    const std::string parent = slash == std::string::npos ? "." : native.substr(0, slash);
+    list = (parent.empty() ? "" : parent) + "/.hidden";
+    return true;
+}
+
+// Reads the list's lines; a missing list has none. The list is never read
+// through a link, since a synced folder may carry a planted one.
+bool readLines(const std::string& list, std::vector<std::string>& lines, bool& endsWithNewline) {
+    lines.clear();
+    endsWithNewline = true;
+    const int fd = ::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        setLastErrorFromErrno();
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    endsWithNewline = text.empty() || text.back() == '\n';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = text.find('\n', pos);
+        if (next == std::string::npos) next = text.size();
+        std::string line = text.substr(pos, next - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        pos = next + 1;
+    }
+    return true;
+}
+
+bool writeAllFd(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Edits of ".hidden" files are read-modify-write; one at a time.
+std::mutex hiddenMutex;
+
+std::mutex openerMutex;
+FolderOpener installedOpener;
+std::vector<pid_t> pendingChildren;
+
+// Children of earlier opens are collected here rather than by a signal
+// handler or a waiting thread, which would belong to the host or outlive an
+// unloaded module.
+void reapFinishedChildren() {
+    std::vector<pid_t> stillRunning;
+    for (pid_t pid : pendingChildren) {
+        int status = 0;
+        const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+        if (rc == 0) stillRunning.push_back(pid);
+    }
+    pendingChildren.swap(stillRunning);
+}
+
+bool spawnXdgOpen(const std::wstring& path) {
+    std::wstring absolute;
+    if (!canonicalPath(path, absolute)) return false;
+    // An absolute path never starts with "-", so xdg-open cannot read it as an option.
+    std::string native;
+    StringUtils::nativeToUTF8(absolute, native);
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), native.data(), nullptr};
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::lock_guard lock(openerMutex);
+    reapFinishedChildren();
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        errno = rc;
+        setLastErrorFromErrno();
+        return false;
+    }
+    pendingChildren.push_back(pid);
+    return true;
+}
+
+}  // namespace
+
+bool specialFolderPath(int csidl, std::wstring& out) {
+    std::string path;
+    bool ok = false;
+    switch (csidl & 0xFF) {
+        case kCsidlAppData:
+            ok = underHome("XDG_CONFIG_HOME", "/.config", path);
+            break;
+        case kCsidlLocalAppData:
+            ok = underHome("XDG_DATA_HOME", "/.local/share", path);
+            break;
+        case kCsidlProfile:
+            ok = homeFolder(path);
+            break;
+        case kCsidlProgramFilesCommonX86:
+            ok = firstDataDir(path);
+            break;
+        default:
+            setLastError(kErrorInvalidParameter);
+            return false;
+    }
+    if (!ok) return false;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    StringUtils::utf8ToNative(path, out);
+    return true;
+}
+
+bool isHidden(const std::wstring& path) {
+    std::string list, name;
+    if (!hiddenListFor(path, list, name)) return false;
+    std::vector<std::string> lines;
+    bool endsWithNewline = true;
+    if (!readLines(list, lines, endsWithNewline)) return false;
+    for (const std::string& line : lines) {
+        if (line == name) return true;
+    }
+    return false;
+}
+
+bool setHidden(const std::wstring& path, bool hidden) {
+    std::string list, name;
+    if (!hiddenListFor(path, list, name)) return false;
+    std::lock_guard lock(hiddenMutex);
+    std::vector<std::string> lines;
+    bool endsWithNewline = true;
+    if (!readLines(list, lines, endsWithNewline)) return false;
+    bool listed = false;
+    for (const std::string& line : lines) listed = listed || line == name;
+    if (listed == hidden) return true;
+
+    if (hidden) {
+        const int fd =
+            ::open(list.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            setLastErrorFromErrno();
+            return false;
+        }
+        const bool ok = writeAllFd(fd, (endsWithNewline ? "" : "\n") + name + "\n");
+        if (!ok) setLastErrorFromErrno();
+        ::close(fd);
+        return ok;
+    }
+
+    // Un-hiding rewrites the list beside itself and swaps it in, so a reader
+    // never sees half of it.
+    std::string text;
+    for (const std::string& line : lines) {
+        if (line != name) text += line + "\n";
+    }
+    struct stat st;
+    const mode_t mode = ::lstat(list.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    std::string temp = list + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    bool ok = writeAllFd(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (!ok) setLastErrorFromErrno();
+    ::close(fd);
+    if (ok && ::rename(temp.c_str(), list.c_str()) != 0) {
+        setLastErrorFromErrno();
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+void setFolderOpener(FolderOpener opener) {
+    std::lock_guard lock(openerMutex);
+    installedOpener = std::move(opener);
+}
+
+bool openFolderInFileManager(const std::wstring& path) {
+    FolderOpener opener;
+    {
+        std::lock_guard lock(openerMutex);
+        opener = installedOpener;
+    }
+    if (opener) return opener(path);
+    return spawnXdgOpen(path);
+}
+
+}  // namespace platform
