@@ -1,0 +1,567 @@
+#include "handlers/TqePrivate.h"
+
+#include "applet/AnalyticsEventData.h"
+#include "applet/Logging.h"
+#include "applet/MessageRequest.h"
+#include "applet/TrayNotificationData.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"TqePrivate";
+constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
+constexpr const wchar_t* kNotificationsAppId = L"com.orvane.wex.notifications";
+constexpr const wchar_t* kShowTrayNotificationsKey = L"files.general.showTrayNotifications";
+constexpr const wchar_t* kPublicCloudNameKey = L"$$$/Quillbay/PublicCloudName=Tessaly";
+constexpr const wchar_t* kContainerId = L"K4Container_BL";
+constexpr const wchar_t* kActiveCloudMessage = L"any.wexo.app.UpdateActiveCloud";
+constexpr const wchar_t* kActiveCloudResponse = L"any.app.GetActiveCloudResponse";
+constexpr const wchar_t* kChangeCloudDialogTrue =
+    L"<isChangeCloudDialog>true</isChangeCloudDialog>";
+constexpr const wchar_t* kChangeCloudDialogFalse =
+    L"<isChangeCloudDialog>false</isChangeCloudDialog>";
+constexpr const wchar_t* kCloudStorageError = L"Cloud Storage Error";
+
+}  // namespace
+
+TqePrivate::TqePrivate(Panel* panel) : panel_(panel) {}
+
+void TqePrivate::setPanel(Panel* panel) { panel_ = panel; }
+
+TqePrivate::Panel::Flags TqePrivate::panelFlags() {
+    return panel_ != nullptr ? panel_->flags() : Panel::Flags{};
+}
+
+bool TqePrivate::publicCloudAllowed() {
+    Panel::Flags flags = panelFlags();
+    return !flags.maskedViaServiceConfig && flags.quillbayEnabled;
+}
+
+std::wstring TqePrivate::publicCloudName() {
+    std::wstring name;
+    if (panel_ != nullptr) name = panel_->localizedText(kPublicCloudNameKey);
+    return name.empty() ? std::wstring(kPublicCloudDisplayName) : name;
+}
+
+bool TqePrivate::sendToUI(const std::wstring& name, const std::wstring& payload) {
+    return panel_ != nullptr && panel_->sendToUI(name, payload, true);
+}
+
+std::wstring TqePrivate::getPreference(const std::wstring& appId, const std::wstring& key,
+                                       const std::wstring& defaultValue) {
+    return panel_ != nullptr ? panel_->getPreference(appId, key, defaultValue, false)
+                             : std::wstring();
+}
+
+std::wstring TqePrivate::getActiveCloudId(bool skipValidation) {
+    hostLog(kLogTrace, kComponent, L"", L"Inside getActiveCloudId");
+    std::lock_guard guard(lock);
+    hostLog(kLogTrace, kComponent, L"", L"Inside getActiveCloudId:Lock acquired");
+    if (activeCloudId.empty()) {
+        activeCloudId = getPreference(kFilesAppId, L"activeCloudId", L"");
+        if (!skipValidation && clouds.find(activeCloudId) == clouds.end()) activeCloudId.clear();
+    }
+    return activeCloudId;
+}
+
+std::wstring TqePrivate::getActiveCloudName(bool preferenceOnly) {
+    {
+        std::lock_guard guard(lock);
+        if (!activeCloudId.empty()) {
+            auto it = clouds.find(activeCloudId);
+            return it != clouds.end() ? it->second.name : std::wstring();
+        }
+    }
+    std::wstring name = getPreference(kFilesAppId, L"activeCloudName", L"");
+    if (preferenceOnly) return name;
+    std::wstring id = getActiveCloudId(false);
+    std::lock_guard guard(lock);
+    return clouds.find(id) != clouds.end() ? name : std::wstring();
+}
+
+void TqePrivate::setActiveCloud(const std::wstring& cloudId, const std::wstring& cloudName) {
+    {
+        std::lock_guard guard(lock);
+        activeCloudId = cloudId;
+    }
+    if (panel_ != nullptr) {
+        panel_->setPreference(kFilesAppId, L"activeCloudId", cloudId);
+        panel_->setPreference(kFilesAppId, L"activeCloudName", cloudName);
+    }
+}
+
+bool TqePrivate::getCloudName(const std::wstring& cloudId, std::wstring& name) {
+    if (cloudId == kPublicCloudId) {
+        name = kPublicCloudDisplayName;
+        return true;
+    }
+    std::lock_guard guard(lock);
+    auto it = clouds.find(cloudId);
+    if (it == clouds.end()) return false;
+    name = it->second.name;
+    return true;
+}
+
+TqeCloudMap TqePrivate::getCloudsMap() {
+    TqeCloudMap copy;
+    {
+        std::lock_guard guard(lock);
+        copy = clouds.empty() ? receivedClouds : clouds;
+    }
+    addDefaultCloud(copy, publicCloudAllowed());
+    return copy;
+}
+
+TqeCloudInfo TqePrivate::getCloudInfo(const std::wstring& cloudId) {
+    std::lock_guard guard(lock);
+    auto it = clouds.find(cloudId);
+    return it != clouds.end() ? it->second : TqeCloudInfo{};
+}
+
+std::map<std::wstring, std::wstring> TqePrivate::getCloudIdNameMap() {
+    std::map<std::wstring, std::wstring> names;
+    for (const auto& [id, cloud] : getCloudsMap()) names.emplace(id, cloud.name);
+    return names;
+}
+
+std::vector<std::wstring> TqePrivate::getCloudIds() {
+    std::vector<std::wstring> ids;
+    for (const auto& entry : getCloudsMap()) ids.push_back(entry.first);
+    return ids;
+}
+
+void TqePrivate::addDefaultCloud(TqeCloudMap& list, bool add) {
+    if (!add || list.find(kPublicCloudId) != list.end()) return;
+    TqeCloudInfo cloud;
+    cloud.name = publicCloudName();
+    cloud.isPrivate = L"false";
+    list.emplace(kPublicCloudId, std::move(cloud));
+}
+
+bool TqePrivate::hasCloudListChanged() {
+    std::lock_guard guard(lock);
+    if (cloudDataState != 3) {
+        if (!clouds.empty()) cloudDataState = 3;
+        return false;
+    }
+    // Without a new payload the received list holds at most the default
+    // cloud, which must not replace the clouds the user has.
+    if (!hasFreshPayload) return false;
+    if (receivedClouds.size() != clouds.size()) return true;
+    for (const auto& [id, cloud] : receivedClouds) {
+        auto it = clouds.find(id);
+        if (it == clouds.end() || it->second.etag != cloud.etag) return true;
+    }
+    return false;
+}
+
+bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled) {
+    bool masked;
+    {
+        std::lock_guard guard(lock);
+        // The clouds the user has, as last reported.
+        const TqeCloudMap& latest = hasFreshPayload ? receivedClouds : clouds;
+        masked = latest.empty() && !publicAllowed;
+    }
+    if (masked && panel_ != nullptr) {
+        AnalyticsEventData event;
+        event.eventCode = L"WEXO_PANEL_MASKED";
+        AnalyticsEventData::addParam(event.params, L"PanelName", L"QUILLBAY");
+        panel_->sendAnalyticsEvent(event);
+    }
+
+    if (!privateCloudsEnabled || masked) {
+        clearCloudState();
+        resetToDefaultCloud(masked, privateCloudsEnabled);
+        return true;
+    }
+
+    bool haveClouds;
+    {
+        std::lock_guard guard(lock);
+        haveClouds = !clouds.empty();
+    }
+    getActiveCloudId(!haveClouds);
+    {
+        TqeCloudMap defaults;
+        addDefaultCloud(defaults, publicAllowed);
+        std::lock_guard guard(lock);
+        receivedClouds.insert(defaults.begin(), defaults.end());
+    }
+
+    if (hasCloudListChanged()) {
+        bool activeListed;
+        {
+            std::lock_guard guard(lock);
+            clouds = receivedClouds;
+            receivedClouds.clear();
+            hasFreshPayload = false;
+            activeListed = clouds.find(activeCloudId) != clouds.end();
+            if (!activeListed) activeCloudId.clear();
+        }
+        if (!activeListed) {
+            if (showChooseCloudDialog()) return true;
+            std::wstring firstId;
+            std::wstring firstName;
+            {
+                std::lock_guard guard(lock);
+                if (!clouds.empty()) {
+                    firstId = clouds.begin()->first;
+                    firstName = clouds.begin()->second.name;
+                }
+            }
+            if (!firstId.empty()) setActiveCloud(firstId, firstName);
+        }
+        updateCloudList();
+        std::wstring id;
+        {
+            std::lock_guard guard(lock);
+            id = activeCloudId;
+        }
+        broadcastUpdateActiveCloud(id, true);
+        return true;
+    }
+
+    std::wstring onlyId;
+    std::wstring onlyName;
+    {
+        std::lock_guard guard(lock);
+        if (!clouds.empty()) return false;
+        clouds = receivedClouds;
+        receivedClouds.clear();
+        hasFreshPayload = false;
+        if (clouds.size() != 1) return false;
+        onlyId = clouds.begin()->first;
+        onlyName = clouds.begin()->second.name;
+    }
+    setActiveCloud(onlyId, onlyName);
+    return false;
+}
+
+void TqePrivate::resetToDefaultCloud(bool panelUnavailable, bool privateCloudsEnabled) {
+    if (!privateCloudsEnabled && !panelUnavailable) {
+        TqeCloudMap defaults;
+        addDefaultCloud(defaults, true);
+        {
+            std::lock_guard guard(lock);
+            activeCloudId = kPublicCloudId;
+            clouds.insert(defaults.begin(), defaults.end());
+        }
+        broadcastUpdateActiveCloud(kPublicCloudId, true);
+    } else if (panelUnavailable) {
+        broadcastUpdateActiveCloud(L"", false);
+    }
+}
+
+void TqePrivate::clearCloudState() {
+    std::lock_guard guard(lock);
+    activeCloudId.clear();
+    lastPayload.clear();
+    clouds.clear();
+    // A list received for the user who leaves must not reach the next one.
+    receivedClouds.clear();
+    hasFreshPayload = false;
+}
+
+void TqePrivate::buildCloudNode(XMLParser& document, const XmlNode& parent, const std::wstring& id,
+                                const std::wstring& name, const std::wstring& isPrivate,
+                                const std::wstring& assetStorageUri,
+                                const std::wstring& fileViewUri,
+                                const std::wstring& jumpTargetClientId,
+                                const std::wstring& jumpTargetScope) {
+    XmlElement cloud;
+    if (!document.addChildToNode(L"cloud", L"", parent, cloud)) return;
+    document.addChildToNode(L"id", id, cloud);
+    document.addChildToNode(L"name", name, cloud);
+    document.addChildToNode(L"isPrivate", isPrivate, cloud);
+    document.addChildToNode(L"assetStorageUri", assetStorageUri, cloud);
+    document.addChildToNode(L"fileViewUri", fileViewUri, cloud);
+    document.addChildToNode(L"jumpTargetClientId", jumpTargetClientId, cloud);
+    document.addChildToNode(L"jumpTargetScope", jumpTargetScope, cloud);
+}
+
+void TqePrivate::updateCloudList() {
+    const bool allowed = publicCloudAllowed();
+    TqeCloudMap list;
+    bool fromReceived;
+    {
+        std::lock_guard guard(lock);
+        fromReceived = clouds.empty();
+        list = fromReceived ? receivedClouds : clouds;
+    }
+    if (fromReceived) addDefaultCloud(list, allowed);
+
+    XMLParser document;
+    document.initWithXMLString(L"<clouds/>");
+    XmlElement root;
+    document.getRootNode(root);
+    const long count = static_cast<long>(list.size()) - (allowed ? 1 : 0);
+    document.addAttributeToNode(root, L"privateCloudCount", std::to_wstring(count < 0 ? 0 : count));
+    auto publicCloud = list.find(kPublicCloudId);
+    if (publicCloud != list.end()) {
+        buildCloudNode(document, root, kPublicCloudId, publicCloud->second.name, L"false", L"", L"",
+                       L"", L"");
+    }
+    for (const auto& [id, cloud] : list) {
+        if (id == kPublicCloudId) continue;
+        buildCloudNode(document, root, id, cloud.name, cloud.isPrivate, cloud.assetStorageUri,
+                       cloud.viewUri, cloud.jumpTargetClientId, cloud.jumpTargetScope);
+    }
+    std::wstring cloudList;
+    document.getXMLString(cloudList);
+    sendToUI(L"UpdateCloudList", cloudList);
+
+    XMLParser broadcastDocument;
+    broadcastDocument.initWithXMLString(L"<xmlData/>");
+    XmlElement broadcastRoot;
+    broadcastDocument.getRootNode(broadcastRoot);
+    broadcastDocument.addChildToNode(L"message", L"UpdateCloudList", broadcastRoot);
+    broadcastDocument.addChildToNode(L"payload", cloudList, broadcastRoot);
+    std::wstring broadcastText;
+    broadcastDocument.getXMLString(broadcastText);
+    if (panel_ != nullptr)
+        panel_->sendToContainer(L"BroadCastMessageToAllPanels", broadcastText, L"1.0");
+}
+
+bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std::wstring& type,
+                                         const std::wstring& requestId, std::wstring& out,
+                                         const std::wstring& activeCloudToReport) {
+    std::wstring payload;
+    std::wstring reported;
+    std::size_t trueCloudCount;
+    {
+        std::lock_guard guard(lock);
+        payload = lastPayload;
+        reported = activeCloudToReport.empty() ? activeCloudId : activeCloudToReport;
+        trueCloudCount = clouds.size();
+    }
+    std::string utf8;
+    StringUtils::nativeToUTF8(payload, utf8);
+    std::string encoded;
+    StringUtils::utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                        utf8.size(), encoded);
+
+    XMLParser document;
+    document.initWithXMLString(rootXml);
+    XmlElement root;
+    document.getRootNode(root);
+    document.addChildToNode(L"type", type, root);
+    document.addChildToNode(L"requestid", requestId, root);
+    XmlElement cloudsNode;
+    if (document.addChildToNode(L"clouds", StringUtils::fromUTF8String(encoded), root,
+                                cloudsNode)) {
+        document.addAttributeToNode(cloudsNode, L"activeCloud", reported);
+        document.addAttributeToNode(cloudsNode, L"trueCloudCount", std::to_wstring(trueCloudCount));
+    }
+    document.getXMLString(out);
+    return true;
+}
+
+void TqePrivate::broadcastUpdateActiveCloud(const std::wstring& cloudId, bool withPayload) {
+    std::wstring requestId;
+    StringUtils::createGUIDString(requestId);
+    std::wstring document;
+    if (withPayload) {
+        buildActiveCloudMessage(L"<message/>", kActiveCloudMessage, requestId, document, cloudId);
+    }
+    {
+        std::lock_guard guard(lock);
+        lastBroadcastCloudId = cloudId;
+        lastBroadcastRequestId = requestId;
+    }
+    hostLog(kLogInfo, kComponent, L"", L"Broadcasting UpdateActiveCloud Message");
+    if (panel_ != nullptr) panel_->broadcast(kActiveCloudMessage, document);
+}
+
+void TqePrivate::handleGetActiveCloudRequest(const MessageRequest& request, bool signedIn,
+                                             bool switchInProgress) {
+    hostLog(kLogInfo, kComponent, L"", L"Handling GetActiveCloudRequest");
+    XMLParser requestDocument;
+    if (!requestDocument.initWithXMLString(request.payload)) {
+        hostLog(kLogError, kComponent, L"", L"Invalid Request XML");
+        return;
+    }
+    std::wstring requestId;
+    requestDocument.stringValueForXQuery(L"//request/requestid", requestId);
+
+    std::wstring active;
+    std::wstring switchingTo;
+    {
+        std::lock_guard guard(lock);
+        active = activeCloudId;
+        switchingTo = lastBroadcastCloudId;
+    }
+    std::wstring answer;
+    if (!active.empty() && signedIn) {
+        buildActiveCloudMessage(L"<response/>", kActiveCloudResponse, requestId, answer,
+                                switchInProgress ? switchingTo : active);
+    } else {
+        XMLParser document;
+        document.initWithXMLString(L"<response/>");
+        XmlElement root;
+        document.getRootNode(root);
+        document.addChildToNode(L"type", kActiveCloudResponse, root);
+        document.addChildToNode(L"requestid", requestId, root);
+        XmlElement error;
+        if (document.addChildToNode(L"error", L"", root, error)) {
+            document.addAttributeToNode(error, L"code",
+                                        signedIn ? L"Err_NoCloudAvailable" : L"Err_SignInPending");
+            document.addAttributeToNode(
+                error, L"desc",
+                signedIn ? L"Cloud Data is currently un-available" : L"User is not Signed In");
+        }
+        document.getXMLString(answer);
+    }
+    if (panel_ != nullptr) {
+        panel_->sendToApplet(kActiveCloudResponse, answer, request.senderId, request.senderVersion);
+    }
+}
+
+void TqePrivate::handleChangeActiveCloudRequest(const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"Handling ChangeActiveCloudRequest");
+    XMLParser requestDocument;
+    if (!requestDocument.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"", L"Invalid Request XML");
+        return;
+    }
+    if (cloudCount() <= 1) return;
+    const bool taken = sendToUI(L"ShowChooseCloudDialog", kChangeCloudDialogTrue);
+    setChooseCloudDialogPending(!taken);
+    if (panel_ != nullptr)
+        panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
+}
+
+bool TqePrivate::showChooseCloudDialog() {
+    if (cloudCount() > 1 && getActiveCloudId(false).empty()) {
+        sendToUI(L"ShowChooseCloudDialog", kChangeCloudDialogFalse);
+        return true;
+    }
+    if (isChooseCloudDialogPending()) {
+        sendToUI(L"ShowChooseCloudDialog", kChangeCloudDialogTrue);
+        if (panel_ != nullptr)
+            panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
+        return true;
+    }
+    return false;
+}
+
+void TqePrivate::sendSwitchCloudNotification(const std::wstring& cloudId, bool failed,
+                                             bool suppress) {
+    if (suppress || panel_ == nullptr) return;
+    if (panel_->getPreference(kNotificationsAppId, kShowTrayNotificationsKey, L"1", false) != L"1")
+        return;
+    {
+        std::lock_guard guard(lock);
+        if (cloudId != activeCloudId) {
+            hostLog(
+                kLogError, kComponent, L"",
+                L"sendSwitchCloudNotification: Input ActiveCloudID doesn't match with the current "
+                L"ActiveCloudID");
+        }
+    }
+    TrayNotificationData data;
+    if (failed) {
+        data.iconType = TrayNotificationData::kIconError;
+        data.message = panel_->localizedText(L"$$$/Quillbay/CloudSwitchFailure");
+    } else {
+        data.iconType = TrayNotificationData::kIconInfo;
+        data.title = panel_->localizedText(L"$$$/Quillbay/CloudSwitchTitle");
+        data.message = panel_->localizedText(L"$$$/Quillbay/CloudSwitchSuccess");
+        std::wstring name;
+        getCloudName(cloudId, name);
+        StringUtils::replaceAll(data.message, L"@#<cloudName>@#", L"\"" + name + L"\"");
+    }
+    data.onActionMessage = L"TQEPrivateTrayNotificationClicked";
+    panel_->showTrayNotification(data);
+}
+
+bool TqePrivate::showCloudStorageError(const std::wstring& cloudId) {
+    std::int32_t state;
+    std::int32_t jobResult;
+    {
+        std::lock_guard guard(lock);
+        state = cloudDataState;
+        auto it = jobCreationResults.find(cloudId);
+        jobResult = it != jobCreationResults.end() ? it->second : 0;
+    }
+    if (state == 0) {
+        sendToUI(L"ShowErrorScreen", L"<data>Cloud Storage Error</data>");
+        return true;
+    }
+    const wchar_t* message = jobResult == 1   ? L"ShowErrorScreen"
+                             : jobResult == 2 ? L"ShowErrorBar"
+                                              : nullptr;
+    if (message == nullptr) return false;
+    XMLParser document;
+    document.initWithXMLString(L"<message/>");
+    XmlElement root;
+    document.getRootNode(root);
+    document.addChildToNode(L"data", kCloudStorageError, root);
+    document.addChildToNode(L"cloudId", cloudId, root);
+    std::wstring text;
+    document.getXMLString(text);
+    sendToUI(message, text);
+    return true;
+}
+
+std::size_t TqePrivate::cloudCount() {
+    std::lock_guard guard(lock);
+    return clouds.size();
+}
+
+std::size_t TqePrivate::receivedCloudCount() {
+    std::lock_guard guard(lock);
+    return receivedClouds.size();
+}
+
+std::int32_t TqePrivate::getCloudDataState() {
+    std::lock_guard guard(lock);
+    return cloudDataState;
+}
+
+void TqePrivate::setCloudDataState(std::int32_t state) {
+    std::lock_guard guard(lock);
+    cloudDataState = state;
+}
+
+bool TqePrivate::isChooseCloudDialogPending() {
+    std::lock_guard guard(lock);
+    return isChooseCloudDialogPending_;
+}
+
+void TqePrivate::setChooseCloudDialogPending(bool pending) {
+    std::lock_guard guard(lock);
+    isChooseCloudDialogPending_ = pending;
+}
+
+std::wstring TqePrivate::getLastBroadcastCloudId() {
+    std::lock_guard guard(lock);
+    return lastBroadcastCloudId;
+}
+
+std::wstring TqePrivate::getLastBroadcastRequestId() {
+    std::lock_guard guard(lock);
+    return lastBroadcastRequestId;
+}
+
+std::wstring TqePrivate::getLastPayload() {
+    std::lock_guard guard(lock);
+    return lastPayload;
+}
+
+std::int32_t TqePrivate::getJobCreationResult(const std::wstring& cloudId) {
+    std::lock_guard guard(lock);
+    auto it = jobCreationResults.find(cloudId);
+    return it != jobCreationResults.end() ? it->second : 0;
+}
+
+void TqePrivate::setJobCreationResult(const std::wstring& cloudId, std::int32_t result) {
+    std::lock_guard guard(lock);
+    jobCreationResults[cloudId] = result;
+}
+
+void TqePrivate::clearJobCreationResults() {
+    std::lock_guard guard(lock);
+    jobCreationResults.clear();
+}
