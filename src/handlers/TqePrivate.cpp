@@ -25,13 +25,11 @@ constexpr const wchar_t* kCloudStorageError = L"Cloud Storage Error";
 
 }  // namespace
 
-TqePrivate::TqePrivate(Panel* panel) : panel_(panel) {}
+TqePrivate::TqePrivate(Panel* panel) : panel_(panel != nullptr ? panel : &processorPanel()) {}
 
-void TqePrivate::setPanel(Panel* panel) { panel_ = panel; }
+void TqePrivate::setPanel(Panel* panel) { panel_ = panel != nullptr ? panel : &processorPanel(); }
 
-TqePrivate::Panel::Flags TqePrivate::panelFlags() {
-    return panel_ != nullptr ? panel_->flags() : Panel::Flags{};
-}
+TqePrivate::Panel::Flags TqePrivate::panelFlags() { return panel_->flags(); }
 
 bool TqePrivate::publicCloudAllowed() {
     Panel::Flags flags = panelFlags();
@@ -39,19 +37,17 @@ bool TqePrivate::publicCloudAllowed() {
 }
 
 std::wstring TqePrivate::publicCloudName() {
-    std::wstring name;
-    if (panel_ != nullptr) name = panel_->localizedText(kPublicCloudNameKey);
+    std::wstring name = panel_->localizedText(kPublicCloudNameKey);
     return name.empty() ? std::wstring(kPublicCloudDisplayName) : name;
 }
 
 bool TqePrivate::sendToUI(const std::wstring& name, const std::wstring& payload) {
-    return panel_ != nullptr && panel_->sendToUI(name, payload, true);
+    return panel_->sendToUI(name, payload, true);
 }
 
 std::wstring TqePrivate::getPreference(const std::wstring& appId, const std::wstring& key,
                                        const std::wstring& defaultValue) {
-    return panel_ != nullptr ? panel_->getPreference(appId, key, defaultValue, false)
-                             : std::wstring();
+    return panel_->getPreference(appId, key, defaultValue, false);
 }
 
 std::wstring TqePrivate::getActiveCloudId(bool skipValidation) {
@@ -85,10 +81,8 @@ void TqePrivate::setActiveCloud(const std::wstring& cloudId, const std::wstring&
         std::lock_guard guard(lock);
         activeCloudId = cloudId;
     }
-    if (panel_ != nullptr) {
-        panel_->setPreference(kFilesAppId, L"activeCloudId", cloudId);
-        panel_->setPreference(kFilesAppId, L"activeCloudName", cloudName);
-    }
+    panel_->setPreference(kFilesAppId, L"activeCloudId", cloudId);
+    panel_->setPreference(kFilesAppId, L"activeCloudName", cloudName);
 }
 
 bool TqePrivate::getCloudName(const std::wstring& cloudId, std::wstring& name) {
@@ -164,7 +158,7 @@ bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled
         const TqeCloudMap& latest = hasFreshPayload ? receivedClouds : clouds;
         masked = latest.empty() && !publicAllowed;
     }
-    if (masked && panel_ != nullptr) {
+    if (masked) {
         AnalyticsEventData event;
         event.eventCode = L"WEXO_PANEL_MASKED";
         AnalyticsEventData::addParam(event.params, L"PanelName", L"QUILLBAY");
@@ -320,8 +314,7 @@ void TqePrivate::updateCloudList() {
     broadcastDocument.addChildToNode(L"payload", cloudList, broadcastRoot);
     std::wstring broadcastText;
     broadcastDocument.getXMLString(broadcastText);
-    if (panel_ != nullptr)
-        panel_->sendToContainer(L"BroadCastMessageToAllPanels", broadcastText, L"1.0");
+    panel_->sendToContainer(L"BroadCastMessageToAllPanels", broadcastText, L"1.0");
 }
 
 bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std::wstring& type,
@@ -371,7 +364,7 @@ void TqePrivate::broadcastUpdateActiveCloud(const std::wstring& cloudId, bool wi
         lastBroadcastRequestId = requestId;
     }
     hostLog(kLogInfo, kComponent, L"", L"Broadcasting UpdateActiveCloud Message");
-    if (panel_ != nullptr) panel_->broadcast(kActiveCloudMessage, document);
+    panel_->broadcast(kActiveCloudMessage, document);
 }
 
 void TqePrivate::handleGetActiveCloudRequest(const MessageRequest& request, bool signedIn,
@@ -413,9 +406,7 @@ void TqePrivate::handleGetActiveCloudRequest(const MessageRequest& request, bool
         }
         document.getXMLString(answer);
     }
-    if (panel_ != nullptr) {
-        panel_->sendToApplet(kActiveCloudResponse, answer, request.senderId, request.senderVersion);
-    }
+    panel_->sendToApplet(kActiveCloudResponse, answer, request.senderId, request.senderVersion);
 }
 
 void TqePrivate::handleChangeActiveCloudRequest(const std::wstring& payload) {
@@ -428,8 +419,7 @@ void TqePrivate::handleChangeActiveCloudRequest(const std::wstring& payload) {
     if (cloudCount() <= 1) return;
     const bool taken = sendToUI(L"ShowChooseCloudDialog", kChangeCloudDialogTrue);
     setChooseCloudDialogPending(!taken);
-    if (panel_ != nullptr)
-        panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
+    panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
 }
 
 bool TqePrivate::showChooseCloudDialog() {
@@ -439,8 +429,7 @@ bool TqePrivate::showChooseCloudDialog() {
     }
     if (isChooseCloudDialogPending()) {
         sendToUI(L"ShowChooseCloudDialog", kChangeCloudDialogTrue);
-        if (panel_ != nullptr)
-            panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
+        panel_->sendToContainer(L"ShowContainerWindow", L"", panel_->appletVersion());
         return true;
     }
     return false;
@@ -448,7 +437,7 @@ bool TqePrivate::showChooseCloudDialog() {
 
 void TqePrivate::sendSwitchCloudNotification(const std::wstring& cloudId, bool failed,
                                              bool suppress) {
-    if (suppress || panel_ == nullptr) return;
+    if (suppress) return;
     if (panel_->getPreference(kNotificationsAppId, kShowTrayNotificationsKey, L"1", false) != L"1")
         return;
     {

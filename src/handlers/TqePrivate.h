@@ -82,8 +82,9 @@ class TqePrivate {
         virtual void sendAnalyticsEvent(const AnalyticsEventData& event) = 0;
     };
 
-    // Without a panel the manager works on its own state and sends nothing.
+    // Without a panel of its own the manager works with the panel processor.
     explicit TqePrivate(Panel* panel = nullptr);
+    static Panel& processorPanel();
     TqePrivate(const TqePrivate&) = delete;
     TqePrivate& operator=(const TqePrivate&) = delete;
 

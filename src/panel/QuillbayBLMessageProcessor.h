@@ -11,6 +11,7 @@
 #include <string>
 
 #include "applet/ProcessMessageManager.h"
+#include "handlers/TqePrivate.h"
 #include "panel/PanelPreferences.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
@@ -171,7 +172,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Filled by initialize, read-only afterwards.
     std::map<std::wstring, std::int32_t> deploymentStateValues;
     std::wstring installUpdateScreenDocument;
-    // tqePrivate (TqePrivate) joins here with the private-cloud manager.
+    // The private-cloud manager; it keeps its own lock.
+    TqePrivate tqePrivate;
     std::unique_ptr<CmdCtrClient> trayClient;
 
     // ---- Feature flags of the user context ----

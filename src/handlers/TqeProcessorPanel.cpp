@@ -1,0 +1,131 @@
+// The private-cloud manager's view of the panel processor.
+
+#include "applet/AnalyticsEventData.h"
+#include "applet/CmdCtrClient.h"
+#include "applet/Logging.h"
+#include "applet/TrayNotificationData.h"
+#include "handlers/TqePrivate.h"
+#include "panel/K4Prefs.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kContainerId = L"K4Container_BL";
+
+class ProcessorTqePanel final : public TqePrivate::Panel {
+  public:
+    Flags flags() override {
+        Flags flags;
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance()) {
+            flags.maskedViaServiceConfig = p->isQuillbayMaskedViaServiceConfig;
+            flags.quillbayEnabled = p->isQuillbayEnabled;
+            flags.tqepEnabled = p->isTQEPEnabled;
+            flags.signedIn = p->isSignedIn;
+            flags.waitingForUpdateActiveCloudCompleted = p->isWaitingForUpdateActiveCloudCompleted;
+        }
+        return flags;
+    }
+
+    // Before the UI has sent "Init" the container is asked to start it and
+    // the message is dropped; the UI's start then receives the whole state.
+    bool sendToUI(const std::wstring& name, const std::wstring& payload, bool async) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p == nullptr) return false;
+        std::wstring reply;
+        if (!p->isUIInitialized) {
+            XMLParser arguments;
+            XmlElement root;
+            std::wstring text;
+            if (arguments.initWithXMLString(L"<arguments/>") && arguments.getRootNode(root)) {
+                arguments.addChildToNode(L"appletID", p->appletID, root);
+                arguments.addChildToNode(L"appletVersion", p->appletVersion, root);
+                arguments.getXMLString(text);
+            }
+            p->sendToAppletAsync(reply, kContainerId, p->appletVersion, L"LaunchUIIfNotRunning",
+                                 text);
+            return false;
+        }
+        if (async) {
+            p->sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", name, payload);
+        } else {
+            p->sendToApplet(reply, L"Quillbay_UI", L"1.0", name, payload);
+        }
+        return true;
+    }
+
+    void sendToContainer(const std::wstring& name, const std::wstring& payload,
+                         const std::wstring& targetVersion) override {
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance()) {
+            std::wstring reply;
+            p->sendToAppletAsync(reply, kContainerId, targetVersion, name, payload);
+        }
+    }
+
+    std::wstring appletVersion() override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        return p != nullptr ? p->appletVersion : std::wstring();
+    }
+
+    void broadcast(const std::wstring& name, const std::wstring& payload) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p != nullptr && p->cmdCtrClient) p->cmdCtrClient->broadcast(name, payload);
+    }
+
+    void sendToApplet(const std::wstring& name, const std::wstring& payload,
+                      const std::wstring& targetId, const std::wstring& targetVersion) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p != nullptr && p->cmdCtrClient)
+            p->cmdCtrClient->send(name, payload, targetId, targetVersion, L"");
+    }
+
+    std::wstring getPreference(const std::wstring& appId, const std::wstring& key,
+                               const std::wstring& defaultValue, bool global) override {
+        return K4Prefs::getValue(appId, key, defaultValue, global);
+    }
+
+    void setPreference(const std::wstring& appId, const std::wstring& key,
+                       const std::wstring& value) override {
+        K4Prefs::setValue(appId, key, value);
+    }
+
+    std::wstring localizedText(const std::wstring& key) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p == nullptr) return std::wstring();
+        // The texts are kept under the key's name part.
+        std::wstring name = key;
+        if (auto slash = name.rfind(L'/'); slash != std::wstring::npos) name.erase(0, slash + 1);
+        if (auto equals = name.find(L'='); equals != std::wstring::npos) name.erase(equals);
+        return p->syncState.text(name);
+    }
+
+    void showTrayNotification(TrayNotificationData& data) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p == nullptr || !p->trayClient) return;
+        if (K4Prefs::getValue(L"com.orvane.wex.notifications",
+                              L"files.general.showTrayNotifications", L"1", false) != L"1") {
+            hostLog(kLogWarning, L"TqePrivate", L"",
+                    L"Not showing notification as off from preferences");
+            return;
+        }
+        std::wstring reply;
+        p->trayClient->showTrayNotification(reply, data);
+    }
+
+    void sendAnalyticsEvent(const AnalyticsEventData& event) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        if (p == nullptr) return;
+        std::wstring reply;
+        p->sendToApplet(reply, L"Analytics_CoreExt", L"1.0", L"wexo.analytics.gqn.sendEvent",
+                        event.toGQNEventXML());
+        p->sendToApplet(reply, L"Analytics_CoreExt", L"1.0", L"wexo.analytics.ingest.sendEvent",
+                        event.toIngestEventXML());
+    }
+};
+
+}  // namespace
+
+TqePrivate::Panel& TqePrivate::processorPanel() {
+    static ProcessorTqePanel panel;
+    return panel;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+class ProcessMessageManager;
+
+// The hub's preference service (applet K4Prefs_CoreExt): every read and write
+// of a hub preference goes through here. Requests are sent synchronously by
+// the panel processor.
+class K4Prefs {
+  public:
+    // Sends "GetValue" or "SetValue" with the request document and gives the
+    // reply text (empty when the service answers nothing).
+    static std::wstring& sendRequest(std::wstring& reply, const std::wstring& command,
+                                     const std::wstring& requestXml);
+    // The reply text: the value, or what the service gives when it has none.
+    // Empty when the request document could not be built.
+    static std::wstring getValue(const std::wstring& appId, const std::wstring& key,
+                                 const std::wstring& defaultValue, bool global);
+    // True when the request was sent; the reply is not examined.
+    static bool setValue(const std::wstring& appId, const std::wstring& key,
+                         const std::wstring& value);
+};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "applet/HostRecords.h"
+#include "handlers/TqePrivate.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+struct Sent {
+    std::wstring targetKind, targetId, targetVersion, name, payload;
+    bool async;
+};
+
+std::mutex gMutex;
+std::vector<Sent> gSent;
+std::wstring gPreferenceReply;
+
+const wchar_t* recordSend(const HostMessage* m, ReleaseFunction*) {
+    std::lock_guard guard(gMutex);
+    gSent.push_back({m->targetKind, m->targetId, m->targetVersion, m->messageName, m->payload,
+                     m->isAsync != 0});
+    if (std::wstring(m->messageName) == L"GetValue") return gPreferenceReply.c_str();
+    return nullptr;
+}
+
+std::vector<Sent> sentNamed(const std::wstring& name) {
+    std::lock_guard guard(gMutex);
+    std::vector<Sent> found;
+    for (const Sent& s : gSent)
+        if (s.name == name) found.push_back(s);
+    return found;
+}
+
+std::wstring xpath(const std::wstring& xml, const std::wstring& query) {
+    XMLParser parser;
+    std::wstring value;
+    if (!parser.initWithXMLString(xml) || !parser.stringValueForXQuery(query, value))
+        return L"<missing>";
+    return value;
+}
+
+class TqeProcessorPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        processor = QuillbayBLMessageProcessor::GetInstance();
+        HostContext context{0, &recordSend, nullptr, nullptr, nullptr};
+        processor->initialize(
+            L"<CommandLineArguments><appletID>Quillbay_BL</appletID><appletVersion>3.4</"
+            L"appletVersion>"
+            L"<appletInstanceID>i1</appletInstanceID></CommandLineArguments>",
+            &context);
+        std::lock_guard guard(gMutex);
+        gSent.clear();
+    }
+    void TearDown() override { QuillbayBLMessageProcessor::ResetInstanceForTesting(); }
+
+    QuillbayBLMessageProcessor* processor = nullptr;
+};
+
+TEST_F(TqeProcessorPanelTest, ActiveCloudIsStoredAndReadThroughTheHubPreferences) {
+    processor->tqePrivate.setActiveCloud(L"c1", L"Design Team");
+    auto writes = sentNamed(L"SetValue");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].targetId, L"K4Prefs_CoreExt");
+    EXPECT_EQ(writes[0].targetVersion, L"1.0");
+    EXPECT_FALSE(writes[0].async);
+    EXPECT_EQ(xpath(writes[0].payload, L"/k4prefs/appID"), L"com.orvane.wex.files");
+    EXPECT_EQ(xpath(writes[0].payload, L"/k4prefs/key"), L"activeCloudId");
+    EXPECT_EQ(xpath(writes[0].payload, L"/k4prefs/value"), L"c1");
+    EXPECT_EQ(xpath(writes[0].payload, L"/k4prefs/encrypted"), L"false");
+    EXPECT_EQ(xpath(writes[0].payload, L"/k4prefs/persist"), L"true");
+    EXPECT_EQ(xpath(writes[1].payload, L"/k4prefs/value"), L"Design Team");
+
+    processor->tqePrivate.clearCloudState();
+    gPreferenceReply = L"c9";
+    EXPECT_EQ(processor->tqePrivate.getActiveCloudId(true), L"c9");
+    auto reads = sentNamed(L"GetValue");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(xpath(reads[0].payload, L"/k4prefs/key"), L"activeCloudId");
+    EXPECT_EQ(xpath(reads[0].payload, L"/k4prefs/default"), L"");
+    EXPECT_EQ(xpath(reads[0].payload, L"/k4prefs/global"), L"<missing>");
+    gPreferenceReply.clear();
+}
+
+TEST_F(TqeProcessorPanelTest, UiMessagesWaitForTheUiToStart) {
+    processor->tqePrivate.setCloudDataState(0);
+    EXPECT_TRUE(processor->tqePrivate.showCloudStorageError(L"c1"));
+    EXPECT_TRUE(sentNamed(L"ShowErrorScreen").empty());
+    auto launches = sentNamed(L"LaunchUIIfNotRunning");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].targetId, L"K4Container_BL");
+    EXPECT_EQ(launches[0].targetVersion, L"3.4");
+    EXPECT_TRUE(launches[0].async);
+    EXPECT_EQ(xpath(launches[0].payload, L"/arguments/appletID"), L"Quillbay_BL");
+
+    processor->isUIInitialized = true;
+    EXPECT_TRUE(processor->tqePrivate.showCloudStorageError(L"c1"));
+    auto screens = sentNamed(L"ShowErrorScreen");
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].targetId, L"Quillbay_UI");
+    EXPECT_EQ(screens[0].targetVersion, L"1.0");
+    EXPECT_TRUE(screens[0].async);
+}
+
+TEST_F(TqeProcessorPanelTest, ActiveCloudIsBroadcastThroughTheCommandCentre) {
+    processor->tqePrivate.broadcastUpdateActiveCloud(L"", false);
+    auto broadcasts = sentNamed(L"any.wexo.app.UpdateActiveCloud");
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(broadcasts[0].targetKind, L"CmdCtr");
+    EXPECT_EQ(broadcasts[0].payload, L"");
+}
+
+}  // namespace
