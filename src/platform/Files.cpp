@@ -257,6 +257,10 @@ int createDirectoryTree(const std::wstring& path) {
         return kErrorBadPathname;
     }
     while (native.size() > 1 && native.back() == '/') native.pop_back();
+    if (native == "/") {
+        setLastError(kErrorAlreadyExists);
+        return kErrorAlreadyExists;
+    }
 
     // Walk down from the root, making each missing folder.
     std::size_t pos = 0;
@@ -397,7 +401,9 @@ bool copyFile(const std::wstring& source, const std::wstring& destination,
     if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     const mode_t mode = (src.st_mode & 0777) | S_IWUSR;
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+    // O_NONBLOCK again: a FIFO at the destination would otherwise hold the
+    // open until someone reads it.
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
     if (!out.valid() && errno == ELOOP) {
         // A link at the destination is replaced by the copy, its target untouched.
         if (::unlink(to.c_str()) != 0) {
@@ -417,6 +423,10 @@ bool copyFile(const std::wstring& source, const std::wstring& destination,
     struct stat dst;
     if (::fstat(out.get(), &dst) != 0) {
         setLastErrorFromErrno();
+        return false;
+    }
+    if (!S_ISREG(dst.st_mode)) {
+        setLastError(kErrorAccessDenied);
         return false;
     }
     if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {

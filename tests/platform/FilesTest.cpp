@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -126,6 +127,7 @@ TEST_F(FilesTest, CreateDirectoryTreeReportsWhatIsThere) {
     EXPECT_EQ(platform::createDirectoryTree(wide(home / "f")), platform::kErrorFileExists);
     EXPECT_EQ(platform::createDirectoryTree(wide(home / "f/g")), platform::kErrorPathNotFound);
     EXPECT_EQ(platform::createDirectoryTree(L"a/b"), platform::kErrorBadPathname);
+    EXPECT_EQ(platform::createDirectoryTree(L"/"), platform::kErrorAlreadyExists);
 }
 
 TEST_F(FilesTest, ListingIsSortedAndNeverFollowsALink) {
@@ -188,6 +190,9 @@ TEST_F(FilesTest, CopyFileKeepsTheSourceSafe) {
     EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
     fs::create_directories(home / "folder");
     EXPECT_FALSE(platform::copyFile(wide(home / "src.txt"), wide(home / "folder")));
+    ::mkfifo((home / "fifo").c_str(), 0644);
+    EXPECT_FALSE(platform::copyFile(wide(home / "src.txt"), wide(home / "fifo")));
+    EXPECT_FALSE(platform::copyFile(wide(home / "fifo"), wide(home / "out.txt")));
     EXPECT_EQ(readBytes(home / "src.txt"), "source");
 }
 
@@ -208,7 +213,7 @@ TEST_F(FilesTest, ReadOnlyIsTheMissingWriteBit) {
     EXPECT_EQ(platform::fileAttributes(wide(home / "missing")), platform::kInvalidAttributes);
 }
 
-TEST_F(FilesTest, DefaultOpenerIsReplaceable) {
+TEST_F(FilesTest, InstalledOpenerReplacesTheFileManager) {
     std::vector<std::wstring> seen;
     platform::setFolderOpener([&](const std::wstring& path) {
         seen.push_back(path);
@@ -216,6 +221,41 @@ TEST_F(FilesTest, DefaultOpenerIsReplaceable) {
     });
     EXPECT_TRUE(platform::openFolderInFileManager(L"/some/folder"));
     EXPECT_THAT(seen, ElementsAre(L"/some/folder"));
+}
+
+// The default opener runs whatever "xdg-open" PATH finds; here a stand-in
+// that writes down its arguments, so no file manager starts.
+TEST_F(FilesTest, DefaultOpenerPassesThePathAsOneArgumentWithoutAShell) {
+    const fs::path bin = root / "bin";
+    const fs::path record = root / "args.txt";
+    writeFile(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" +
+                                    record.string() + ".tmp\"\n/bin/mv \"" + record.string() +
+                                    ".tmp\" \"" + record.string() + "\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const fs::path folder = home / "Tessaly Files; $(touch pwned) `touch pwned` 'q'";
+    fs::create_directories(folder);
+
+    const char* oldPath = ::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    platform::setFolderOpener(nullptr);
+    const bool started =
+        platform::openFolderInFileManager(wide(home) + L"/./" + folder.filename().wstring());
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    // The stand-in runs on its own; give it a generous moment to finish.
+    for (int i = 0; i < 1000 && !fs::exists(record); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(readBytes(record), "[" + fs::canonical(folder).string() + "]");
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+    EXPECT_FALSE(fs::exists(home / "pwned"));
+
+    // Without any opener on PATH the call reports the failure.
+    ::setenv("PATH", (root / "empty").c_str(), 1);
+    EXPECT_FALSE(platform::openFolderInFileManager(wide(folder)));
+    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace
