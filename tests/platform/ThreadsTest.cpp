@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "platform/Clock.h"
+#include "platform/Threads.h"
+
+namespace {
+
+TEST(ThreadsTest, WaitForExitJoinsAThreadThatEnded) {
+    platform::Thread thread;
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(thread.start([&] { ran = true; }));
+    EXPECT_TRUE(thread.running());
+    EXPECT_FALSE(thread.start([] {}));  // one body at a time
+    EXPECT_TRUE(thread.waitForExit(60000));
+    EXPECT_FALSE(thread.running());
+    EXPECT_TRUE(ran.load());
+}
+
+TEST(ThreadsTest, ThreadThatOverrunsIsAbandonedNotStopped) {
+    platform::ManualClock clock;  // the limit passes at once in virtual time
+    platform::setClock(&clock);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<void> finished;
+    auto done = finished.get_future();
+
+    platform::Thread thread;
+    ASSERT_TRUE(thread.start([released, &finished] {
+        released.wait();
+        finished.set_value();
+    }));
+    EXPECT_FALSE(thread.waitForExit(1000));
+    EXPECT_EQ(clock.nowMs(), 1000);
+    thread.abandon();
+    platform::setClock(nullptr);
+    EXPECT_FALSE(thread.running());
+
+    // The body still runs to its end.
+    release.set_value();
+    done.wait();
+}
+
+TEST(ThreadsTest, RecursiveLockIsReentrant) {
+    platform::RecursiveLock lock;
+    lock.enter();
+    EXPECT_TRUE(lock.tryEnter());
+    lock.leave();
+    lock.leave();
+    std::atomic<bool> otherGot{false};
+    std::thread other([&] {
+        otherGot = lock.tryEnter();
+        if (otherGot) lock.leave();
+    });
+    other.join();
+    EXPECT_TRUE(otherGot.load());
+}
+
+}  // namespace
