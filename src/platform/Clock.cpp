@@ -29,9 +29,8 @@ bool Event::tryConsume() {
 
 bool Event::waitReal(std::int64_t timeoutMs) {
     std::unique_lock lock(mutex_);
-    const bool got =
-        cv_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs)),
-                     [this] { return signalled_; });
+    const bool got = cv_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs)),
+                                  [this] { return signalled_; });
     if (got) signalled_ = false;
     return got;
 }
