@@ -28,7 +28,7 @@ std::wstring LocalizationDictionary::lookUp(const std::wstring& key) const {
     const std::wstring bare = key.substr(0, equals);
     if (auto it = texts_.find(bare); it != texts_.end()) return it->second;
     if (equals != std::wstring::npos) return key.substr(equals + 1);
-    return key;
+    return bare.substr(bare.rfind(L'/') + 1);
 }
 
 std::wstring LocalizationDictionary::answer(const std::wstring& request) const {

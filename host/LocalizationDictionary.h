@@ -17,7 +17,7 @@ class LocalizationDictionary {
 
     // The text of a key as the panel sends it ("$$$/Quillbay/Title=Files"):
     // the dictionary's entry for the key without its default, else the
-    // default, else the key itself, so a missing entry stands out.
+    // default, else the key's name (the part after the last "/").
     std::wstring lookUp(const std::wstring& key) const;
 
     // The reply document to a "LocalizeData" request: one data element per
