@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -210,7 +211,18 @@ class ScenarioParser {
         } else {
             out = wide(rest);
         }
+        expandScenarioDir(out);
         return true;
+    }
+
+    // "${SCENARIO_DIR}" stands for the folder of the scenario file, so a
+    // scripted reply can name a file bundled beside it.
+    void expandScenarioDir(std::wstring& text) const {
+        static const std::wstring kToken = L"${SCENARIO_DIR}";
+        if (text.find(kToken) == std::wstring::npos) return;
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::absolute(name_, ec).parent_path();
+        StringUtils::replaceAll(text, kToken, wide(dir.lexically_normal().string()));
     }
 
     bool flags(const std::string& rest, MessageRecord& m) {

@@ -1,20 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ClientHost.h"
+#include "ClientTest.h"
 #include "DocumentReader.h"
 #include "applet/CmdCtrClient.h"
 #include "applet/TrayNotificationData.h"
 
 namespace {
 
-class CmdCtrClientTest : public ::testing::Test {
+class CmdCtrClientTest : public ClientTest {
   protected:
-    ClientHost host;
-    CmdCtrClient client{host.processor};
+    void SetUp() override {
+        ClientTest::SetUp();
+        client = std::make_unique<CmdCtrClient>(processor);
+    }
+    std::unique_ptr<CmdCtrClient> client;
 };
 
 struct RouteCase {
@@ -49,12 +53,11 @@ TEST_F(CmdCtrClientTest, MessagesGoThroughTheCommandCentreAsynchronously) {
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
-        CmdCtrClient freshClient(fresh.processor);
-        EXPECT_TRUE(c.run(freshClient));
-        const std::vector<SentRecord> sent = fresh.sent();
-        ASSERT_EQ(sent.size(), 1u);
-        const SentRecord& r = sent[0];
+        reset();
+        EXPECT_TRUE(c.run(*client));
+        const std::vector<hub::MessageRecord> records = sent();
+        ASSERT_EQ(records.size(), 1u);
+        const hub::MessageRecord& r = records[0];
         EXPECT_EQ(r.version, 3);
         EXPECT_EQ(r.targetKind, L"CmdCtr");
         EXPECT_EQ(r.targetId, c.targetId);
@@ -73,18 +76,18 @@ TEST_F(CmdCtrClientTest, MessagesGoThroughTheCommandCentreAsynchronously) {
 }
 
 TEST_F(CmdCtrClientTest, EmptyMessageNameSendsNothing) {
-    EXPECT_FALSE(client.send(L"", L"<x/>", L"BRDL", L"", L""));
-    EXPECT_FALSE(client.sendToBRDL(L"", L"<x/>"));
-    EXPECT_FALSE(client.broadcast(L"", L""));
-    EXPECT_TRUE(host.sent().empty());
+    EXPECT_FALSE(client->send(L"", L"<x/>", L"BRDL", L"", L""));
+    EXPECT_FALSE(client->sendToBRDL(L"", L"<x/>"));
+    EXPECT_FALSE(client->broadcast(L"", L""));
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(CmdCtrClientTest, SendIsTrueWhateverTheHostAnswers) {
     HostSendCallback none = nullptr;
     CmdCtrClient unwired(&none, L"Quillbay_BL", L"1.0", L"inst-7");
     EXPECT_TRUE(unwired.sendToBRDL(L"sync.in.request.job.getquota", L""));
-    host.reply(L"CmdCtr", L"BRDL", L"sync.in.request.job.getquota", L"false");
-    EXPECT_TRUE(client.sendToBRDL(L"sync.in.request.job.getquota", L""));
+    reply(L"CmdCtr", L"BRDL", L"sync.in.request.job.getquota", L"false");
+    EXPECT_TRUE(client->sendToBRDL(L"sync.in.request.job.getquota", L""));
 }
 
 TEST_F(CmdCtrClientTest, TrayNotificationGoesToTheTrayServiceWithAReceiver) {
@@ -104,21 +107,19 @@ TEST_F(CmdCtrClientTest, TrayNotificationGoesToTheTrayServiceWithAReceiver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
-        fresh.reply(L"Applet", L"TrayNotificationManager_CoreExt", L"ShowTrayNotification",
-                    L"shown");
-        CmdCtrClient freshClient(fresh.processor);
+        reset();
+        reply(L"Applet", L"TrayNotificationManager_CoreExt", L"ShowTrayNotification", L"shown");
         TrayNotificationData data;
         data.title = L"Storage & <quota>";
         data.iconType = TrayNotificationData::kIconWarning;
         data.actionReceiver = c.given;
-        std::wstring reply;
-        EXPECT_EQ(freshClient.showTrayNotification(reply, data), L"shown");
-        EXPECT_EQ(reply, L"shown");
+        std::wstring answer;
+        EXPECT_EQ(client->showTrayNotification(answer, data), L"shown");
+        EXPECT_EQ(answer, L"shown");
 
-        const std::vector<SentRecord> sent = fresh.sent();
-        ASSERT_EQ(sent.size(), 1u);
-        const SentRecord& r = sent[0];
+        const std::vector<hub::MessageRecord> records = sent();
+        ASSERT_EQ(records.size(), 1u);
+        const hub::MessageRecord& r = records[0];
         EXPECT_EQ(r.targetKind, L"Applet");
         EXPECT_EQ(r.targetId, L"TrayNotificationManager_CoreExt");
         EXPECT_EQ(r.targetVersion, L"1.0");

@@ -1,41 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "ClientHost.h"
+#include "ClientTest.h"
 #include "DocumentReader.h"
 #include "applet/AlertData.h"
 #include "applet/ContainerClient.h"
 #include "applet/JumpUrlData.h"
 #include "applet/NotificationIconData.h"
 #include "applet/StatusBarData.h"
+#include "panel/QuillbayBLMessageProcessor.h"
 
 namespace {
 
 constexpr const wchar_t* kContainer = L"K4Container_BL";
 
-class ContainerClientTest : public ::testing::Test {
+class ContainerClientTest : public ClientTest {
   protected:
     AppletInfo info(const std::wstring& alternative = L"", const std::wstring& kind = L"") {
         AppletInfo i;
-        i.id = host.processor.appletID;
-        i.version = host.processor.appletVersion;
-        i.instanceId = host.processor.appletInstanceID;
+        i.id = processor.appletID;
+        i.version = processor.appletVersion;
+        i.instanceId = processor.appletInstanceID;
         i.targetId = kContainer;
         i.alternativeTargetId = alternative;
         i.targetVersion = L"1.0";
         i.targetKind = kind;
         return i;
     }
-    SentRecord only() {
-        const std::vector<SentRecord> sent = host.sent();
-        EXPECT_EQ(sent.size(), 1u);
-        return sent.empty() ? SentRecord() : sent.back();
+    hub::MessageRecord only() {
+        const std::vector<hub::MessageRecord> records = sent();
+        EXPECT_EQ(records.size(), 1u);
+        return records.empty() ? hub::MessageRecord() : records.back();
     }
-
-    ClientHost host;
 };
 
 struct CommandCase {
@@ -83,16 +86,14 @@ std::vector<CommandCase> commandCases() {
 TEST_F(ContainerClientTest, CommandsCarryTheirNameFlagsAndIdentity) {
     for (const CommandCase& c : commandCases()) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
-        fresh.reply(L"Applet", kContainer, c.messageName, L"true");
-        AppletInfo i = info();
-        i.instanceId = fresh.processor.appletInstanceID;
-        ContainerClient client(i, fresh.processor.getSendCallbackSlot());
+        reset();
+        reply(L"Applet", kContainer, c.messageName, L"true");
+        ContainerClient client(info(), slot());
         EXPECT_TRUE(c.run(client));
 
-        const std::vector<SentRecord> sent = fresh.sent();
-        ASSERT_EQ(sent.size(), 1u);
-        const SentRecord& r = sent[0];
+        const std::vector<hub::MessageRecord> records = sent();
+        ASSERT_EQ(records.size(), 1u);
+        const hub::MessageRecord& r = records[0];
         EXPECT_EQ(r.version, 3);
         EXPECT_EQ(r.targetKind, L"Applet");
         EXPECT_EQ(r.targetId, kContainer);
@@ -122,9 +123,13 @@ TEST_F(ContainerClientTest, BooleanCommandsSucceedOnlyOnTrue) {
         for (const auto& [answer, expected] : answers) {
             SCOPED_TRACE(std::string(c.label) + " answered " +
                          (answer ? StringUtils::toUTF8String(answer) : "null"));
-            ClientHost fresh;
-            if (answer) fresh.reply(L"Applet", kContainer, c.messageName, answer);
-            ContainerClient client(info(), fresh.processor.getSendCallbackSlot());
+            reset();
+            if (answer) {
+                reply(L"Applet", kContainer, c.messageName, answer);
+            } else {
+                replyNull(L"Applet", kContainer, c.messageName);
+            }
+            ContainerClient client(info(), slot());
             EXPECT_EQ(c.run(client), expected);
         }
     }
@@ -141,7 +146,7 @@ TEST_F(ContainerClientTest, NoHostCallbackMeansNothingSentAndFailure) {
     EXPECT_FALSE(client.getProxyCredentials(user, password));
     ContainerClient nullSlot(info(), nullptr);
     EXPECT_FALSE(nullSlot.showProxyDialog());
-    EXPECT_TRUE(host.sent().empty());
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ContainerClientTest, AlternativeTargetOnlyWhenAskedAndKnown) {
@@ -157,29 +162,29 @@ TEST_F(ContainerClientTest, AlternativeTargetOnlyWhenAskedAndKnown) {
              {"known, not asked", L"K4Container_UINative", false, kContainer},
          }) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
-        ContainerClient client(info(c.alternative), fresh.processor.getSendCallbackSlot());
+        reset();
+        ContainerClient client(info(c.alternative), slot());
         AlertData alert;
         client.showAlert(alert, c.useAlternative);
-        ASSERT_EQ(fresh.sent().size(), 1u);
-        EXPECT_EQ(fresh.sent()[0].targetId, c.expectedTarget);
+        ASSERT_EQ(sent().size(), 1u);
+        EXPECT_EQ(sent()[0].targetId, c.expectedTarget);
     }
 }
 
 TEST_F(ContainerClientTest, TargetKindDefaultsToApplet) {
-    ContainerClient given(info(L"", L"Container"), host.processor.getSendCallbackSlot());
+    ContainerClient given(info(L"", L"Container"), slot());
     std::wstring reply;
     given.send(reply, L"IsOnline", L"<container/>", false, false, false);
-    ContainerClient empty(info(), host.processor.getSendCallbackSlot());
+    ContainerClient empty(info(), slot());
     empty.send(reply, L"IsOnline", L"<container/>", false, false, false);
-    const std::vector<SentRecord> sent = host.sent();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].targetKind, L"Container");
-    EXPECT_EQ(sent[1].targetKind, L"Applet");
+    const std::vector<hub::MessageRecord> records = sent();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].targetKind, L"Container");
+    EXPECT_EQ(records[1].targetKind, L"Applet");
 }
 
 TEST_F(ContainerClientTest, RecordCommandsNameThisClientAsActionReceiver) {
-    ContainerClient client(info(), host.processor.getSendCallbackSlot());
+    ContainerClient client(info(), slot());
     AlertData alert;
     alert.actionReceiver = {L"Someone_Else", L"9.9", L"other"};
     client.showAlert(alert, false);
@@ -187,32 +192,32 @@ TEST_F(ContainerClientTest, RecordCommandsNameThisClientAsActionReceiver) {
     bar.actionReceiver = {L"Someone_Else", L"", L""};
     client.showStatusBar(bar);
 
-    ContainerClient keeping(info(), host.processor.getSendCallbackSlot());
+    ContainerClient keeping(info(), slot());
     keeping.fillActionReceiver = false;
     AlertData kept;
     kept.actionReceiver = {L"Someone_Else", L"9.9", L"other"};
     keeping.showAlert(kept, false);
 
-    const std::vector<SentRecord> sent = host.sent();
-    ASSERT_EQ(sent.size(), 3u);
+    const std::vector<hub::MessageRecord> records = sent();
+    ASSERT_EQ(records.size(), 3u);
     for (int i : {0, 1}) {
-        DocumentReader doc(sent[i].payload);
+        DocumentReader doc(records[i].payload);
         EXPECT_EQ(doc.text("ActionReceiverClientInfo/id"), L"Quillbay_BL");
         EXPECT_EQ(doc.text("ActionReceiverClientInfo/version"), L"1.0");
         EXPECT_EQ(doc.text("ActionReceiverClientInfo/instanceId"), L"inst-7");
     }
-    DocumentReader doc(sent[2].payload);
+    DocumentReader doc(records[2].payload);
     EXPECT_EQ(doc.text("ActionReceiverClientInfo/id"), L"Someone_Else");
     EXPECT_EQ(doc.text("ActionReceiverClientInfo/instanceId"), L"other");
 }
 
 TEST_F(ContainerClientTest, JumpUrlReturnsTheReplyText) {
-    host.reply(L"Applet", kContainer, L"LaunchYMTJumpURL", L"opened");
-    ContainerClient client(info(), host.processor.getSendCallbackSlot());
+    reply(L"Applet", kContainer, L"LaunchYMTJumpURL", L"opened");
+    ContainerClient client(info(), slot());
     JumpUrlData jump;
     jump.redirectURI = L"https://example.test/a?b=1&c=2";
     EXPECT_EQ(client.launchYMTJumpURL(jump.toXML()), L"opened");
-    const SentRecord r = only();
+    const hub::MessageRecord r = only();
     EXPECT_EQ(r.messageName, L"LaunchYMTJumpURL");
     EXPECT_EQ(r.isAsync, 0);
     EXPECT_EQ(r.dialogFlag, 0);
@@ -240,21 +245,90 @@ TEST_F(ContainerClientTest, ProxyCredentialsComeFromTheReplyDocument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
-        if (c.reply) fresh.reply(L"Applet", kContainer, L"GetProxyCredentials", c.reply);
-        ContainerClient client(info(), fresh.processor.getSendCallbackSlot());
+        reset();
+        if (c.reply) {
+            reply(L"Applet", kContainer, L"GetProxyCredentials", c.reply);
+        } else {
+            replyNull(L"Applet", kContainer, L"GetProxyCredentials");
+        }
+        ContainerClient client(info(), slot());
         std::wstring user, password;
         EXPECT_EQ(client.getProxyCredentials(user, password), c.ok);
         if (c.ok) {
             EXPECT_EQ(user, c.user);
             EXPECT_EQ(password, c.password);
         }
-        const std::vector<SentRecord> sent = fresh.sent();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].messageName, L"GetProxyCredentials");
-        EXPECT_EQ(sent[0].payload, L"<container/>");
-        EXPECT_EQ(sent[0].isAsync, 0);
+        const hub::MessageRecord r = only();
+        EXPECT_EQ(r.messageName, L"GetProxyCredentials");
+        EXPECT_EQ(r.payload, L"<container/>");
+        EXPECT_EQ(r.isAsync, 0);
     }
+}
+
+// The credentials travel in the clear to the container, as the protocol
+// has it, but no log line of the module and nothing the hub prints shows
+// the password.
+TEST_F(ContainerClientTest, ProxyPasswordNeverShowsInLogsOrTranscript) {
+    const std::wstring password = L"s3cr&t<pw";
+    std::ostringstream printed;
+    hub().setTranscript(&printed, 0);
+    reply(L"Applet", kContainer, L"GetProxyCredentials",
+          L"<proxy-preferences><proxy-user>bob</proxy-user><proxy-password>s3cr&amp;t&lt;pw"
+          L"</proxy-password></proxy-preferences>");
+    reply(L"Applet", kContainer, L"LaunchYMTJumpURL", L"true");
+    ASSERT_EQ(initializeModule(), 1);
+
+    ContainerClient& client = *QuillbayBLMessageProcessor::GetInstance()->blContainerClient;
+    JumpUrlData jump;
+    jump.clientId = L"client";
+    jump.redirectURI = L"https://example.test/";
+    ASSERT_TRUE(client.getProxyCredentials(jump.proxyUserName, jump.proxyPassword));
+    EXPECT_EQ(jump.proxyUserName, L"bob");
+    EXPECT_EQ(jump.proxyPassword, password);
+    EXPECT_EQ(client.launchYMTJumpURL(jump.toXML()), L"true");
+    hub().setTranscript(nullptr);
+
+    auto jumpSent = hub().findSent(L"LaunchYMTJumpURL");
+    ASSERT_TRUE(jumpSent.has_value());
+    EXPECT_EQ(DocumentReader(jumpSent->record.payload).text("proxyPassword"), password);
+
+    ASSERT_FALSE(hub().logs().empty());
+    for (const hub::LogLine& line : hub().logs()) {
+        EXPECT_EQ(line.text.find(L"s3cr"), std::wstring::npos) << hub().describe(line);
+    }
+    const std::string text = printed.str();
+    EXPECT_NE(text.find("GetProxyCredentials"), std::string::npos);
+    EXPECT_NE(text.find("LaunchYMTJumpURL"), std::string::npos);
+    EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
+}
+
+TEST_F(ContainerClientTest, ThreadsMaySendThroughOneClient) {
+    reply(L"Applet", kContainer, L"ShowAlert", L"true");
+    ContainerClient client(info(), slot());
+    constexpr int kThreads = 4;
+    constexpr int kSends = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kSends; ++i) {
+                AlertData alert;
+                alert.context = std::to_wstring(t) + L"-" + std::to_wstring(i);
+                if (client.showAlert(alert, false)) ++succeeded;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(succeeded.load(), kThreads * kSends);
+    const std::vector<hub::MessageRecord> records = sent();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kThreads * kSends));
+    std::set<std::wstring> contexts;
+    for (const hub::MessageRecord& r : records) {
+        EXPECT_EQ(r.messageName, L"ShowAlert");
+        EXPECT_EQ(r.senderInstanceId, L"inst-7");
+        contexts.insert(DocumentReader(r.payload).text("context"));
+    }
+    EXPECT_EQ(contexts.size(), static_cast<std::size_t>(kThreads * kSends));
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ClientHost.h"
+#include "ClientTest.h"
 #include "DocumentReader.h"
 #include "applet/K4ConfigClient.h"
+#include "host/Scenario.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -47,35 +47,34 @@ constexpr const char* kConfigFile = R"(<?xml version="1.0" encoding="utf-8"?>
 </K4Config>
 )";
 
-class K4ConfigClientTest : public ::testing::Test {
+class K4ConfigClientTest : public ClientTest {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "k4config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ClientTest::SetUp();
+        dir = fs::path(home().path()) / "hubconfig";
+        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::wstring writeConfig(const std::string& text, const char* name = "K4Config.xml") {
         const fs::path path = dir / name;
         std::ofstream(path, std::ios::binary) << text;
         return StringUtils::fromUTF8String(path.string());
     }
-    void answerPath(const std::wstring& reply) {
-        host.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath", reply);
+    void answerPath(const std::wstring& answer) {
+        reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath", answer);
     }
     static std::wstring outputDocument(const std::wstring& path) {
         return L"<k4prefs><output>" + path + L"</output></k4prefs>";
     }
     K4ConfigClient makeClient() {
         K4ConfigAppletInfo info;
-        info.id = host.processor.appletID;
-        info.version = host.processor.appletVersion;
-        info.instanceId = host.processor.appletInstanceID;
+        info.id = processor.appletID;
+        info.version = processor.appletVersion;
+        info.instanceId = processor.appletInstanceID;
         info.targetId = L"K4Prefs_CoreExt";
         info.targetVersion = L"1.0";
         info.appID = L"wexo.panel.files";
-        return K4ConfigClient(host.processor.getSendCallbackSlot(), info);
+        return K4ConfigClient(slot(), info);
     }
     std::wstring value(K4ConfigClient& client, const std::wstring& ns, const std::wstring& key) {
         std::wstring out = L"stale";
@@ -84,7 +83,6 @@ class K4ConfigClientTest : public ::testing::Test {
     }
 
     fs::path dir;
-    ClientHost host;
 };
 
 TEST_F(K4ConfigClientTest, AsksThePreferenceServiceForThePathSynchronously) {
@@ -94,9 +92,9 @@ TEST_F(K4ConfigClientTest, AsksThePreferenceServiceForThePathSynchronously) {
     EXPECT_TRUE(client.getLocalConfigXmlPath(reply));
     EXPECT_EQ(reply, L"<k4prefs><output>/nowhere</output></k4prefs>");
 
-    const std::vector<SentRecord> sent = host.sent();
-    ASSERT_EQ(sent.size(), 1u);
-    const SentRecord& r = sent[0];
+    const std::vector<hub::MessageRecord> records = sent();
+    ASSERT_EQ(records.size(), 1u);
+    const hub::MessageRecord& r = records[0];
     EXPECT_EQ(r.targetKind, L"Applet");
     EXPECT_EQ(r.targetId, L"K4Prefs_CoreExt");
     EXPECT_EQ(r.targetVersion, L"1.0");
@@ -128,20 +126,21 @@ TEST_F(K4ConfigClientTest, UnusablePathOrFileFailsTheLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ClientHost fresh;
+        reset();
         if (c.reply) {
-            fresh.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath", c.reply);
+            answerPath(c.reply);
         } else if (!c.path.empty()) {
-            fresh.reply(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath",
-                        outputDocument(c.path));
+            answerPath(outputDocument(c.path));
+        } else {
+            replyNull(L"Applet", L"K4Prefs_CoreExt", L"GetLocalConfigXmlPath");
         }
         K4ConfigAppletInfo info;
         info.targetId = L"K4Prefs_CoreExt";
         info.targetVersion = L"1.0";
-        K4ConfigClient client(fresh.processor.getSendCallbackSlot(), info);
+        K4ConfigClient client(slot(), info);
         EXPECT_FALSE(client.load());
         EXPECT_EQ(value(client, L"wexo.panel.files", L"UpgradeStorageUrl"), L"");
-        EXPECT_EQ(fresh.sent().size(), 1u);
+        EXPECT_EQ(sent().size(), 1u);
     }
 }
 
@@ -216,6 +215,28 @@ TEST_F(K4ConfigClientTest, ConfigTextIsReadOnceAndLaterLoadsKeepFirstValues) {
     EXPECT_EQ(client.configText(), firstText);
     EXPECT_EQ(value(client, L"wexo.panel.files", L"Shared"), L"first");
     EXPECT_EQ(value(client, L"wexo.panel.files", L"New"), L"new");
+}
+
+// The bundled demonstration scripts the preference service's answer with
+// the configuration file beside it; the client reads it from there.
+TEST_F(K4ConfigClientTest, DemonstrationScriptNamesTheBundledConfiguration) {
+    std::string error;
+    auto scenario =
+        hub::Scenario::load(std::string(QUILLBAY_SOURCE_DIR) + "/scenarios/demo.scn", error);
+    ASSERT_TRUE(scenario.has_value()) << error;
+    bool scripted = false;
+    for (const hub::ScenarioStep& step : scenario->steps()) {
+        if (step.kind == hub::ScenarioStep::Kind::kReply &&
+            step.reply.messageName == L"GetLocalConfigXmlPath") {
+            hub().script(step.reply);
+            scripted = true;
+        }
+    }
+    ASSERT_TRUE(scripted);
+    K4ConfigClient client = makeClient();
+    ASSERT_TRUE(client.load());
+    EXPECT_EQ(value(client, L"wexo.panel.files", L"UpgradeStorageUrl"),
+              L"https://storage.example.test/upgrade?panel=files&source=hub");
 }
 
 }  // namespace
