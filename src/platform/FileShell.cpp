@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +11,9 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Opener.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -144,53 +140,14 @@ std::mutex hiddenMutex;
 
 std::mutex openerMutex;
 FolderOpener installedOpener;
-std::vector<pid_t> pendingChildren;
-
-// Children of earlier opens are collected here rather than by a signal
-// handler or a waiting thread, which would belong to the host or outlive an
-// unloaded module.
-void reapFinishedChildren() {
-    std::vector<pid_t> stillRunning;
-    for (pid_t pid : pendingChildren) {
-        int status = 0;
-        const pid_t rc = ::waitpid(pid, &status, WNOHANG);
-        if (rc == 0) stillRunning.push_back(pid);
-    }
-    pendingChildren.swap(stillRunning);
-}
 
 bool spawnXdgOpen(const std::wstring& path) {
     std::wstring absolute;
     if (!canonicalPath(path, absolute)) return false;
-    // An absolute path never starts with "-", so xdg-open cannot read it as an option.
+    // An absolute path never starts with "-", so xdg-open cannot take it for an option.
     std::string native;
     StringUtils::nativeToUTF8(absolute, native);
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), native.data(), nullptr};
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::lock_guard lock(openerMutex);
-    reapFinishedChildren();
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        errno = rc;
-        setLastErrorFromErrno();
-        return false;
-    }
-    pendingChildren.push_back(pid);
-    return true;
+    return spawnDetached("xdg-open", {native}) > 0;
 }
 
 }  // namespace
