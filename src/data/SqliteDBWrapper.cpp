@@ -1,10 +1,14 @@
 #include "data/SqliteDBWrapper.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 constexpr const char* kNotInitialized = "db is not initialized";
+
+std::atomic<SqliteDBWrapper::StatementFaultHook> faultHook{nullptr};
+std::atomic<void*> faultContext{nullptr};
 
 const char* errorTextFor(int code) {
     switch (code) {
@@ -166,6 +170,11 @@ std::string SqliteDBWrapper::resultCodeName(int code) const {
     return it == resultCodeNames.end() ? std::string() : it->second;
 }
 
+void SqliteDBWrapper::setStatementFaultHook(StatementFaultHook hook, void* context) {
+    faultContext.store(context, std::memory_order_release);
+    faultHook.store(hook, std::memory_order_release);
+}
+
 bool SqliteDBWrapper::isPlainIdentifier(const std::string& name) {
     if (name.empty()) return false;
     for (const char c : name) {
@@ -201,7 +210,12 @@ int SqliteDBWrapper::prepareStatement(sqlite3_stmt** statement, const std::strin
         (startsWith(sql, "INSERT ") || startsWith(sql, "UPDATE ") || startsWith(sql, "DELETE "))) {
         executeStatement("BEGIN", nullptr);
     }
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), statement, nullptr);
+    int rc = SQLITE_OK;
+    if (const StatementFaultHook hook = faultHook.load(std::memory_order_acquire)) {
+        rc = hook(sql, faultContext.load(std::memory_order_acquire));
+        if (rc != SQLITE_OK) return setResult(rc);
+    }
+    rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), statement, nullptr);
     if (rc == SQLITE_OK && *statement == nullptr) {
         // Nothing but blanks or comments: nothing to run.
         rc = SQLITE_MISUSE;

@@ -177,6 +177,12 @@ class SqliteDBWrapper {
     // The name of a result code; a code without a name gives an empty text.
     std::string resultCodeName(int code) const;
 
+    // Lets a test make chosen statements fail as a damaged, full or locked
+    // file would: the hook sees each statement's text before it is prepared
+    // and answers 0 to let it run or the result code it must fail with.
+    using StatementFaultHook = int (*)(const std::string& sql, void* context);
+    static void setStatementFaultHook(StatementFaultHook hook, void* context);
+
     static void appendUpToFirstNull(const SqlCells& cells, std::vector<std::string>& rows);
     // True when name is a plain identifier (letters, digits, underscore).
     static bool isPlainIdentifier(const std::string& name);

@@ -62,6 +62,13 @@ inline bool hasLog(int level, const std::wstring& text) {
     return false;
 }
 
+inline bool hasLogAtLevel(int level) {
+    for (const auto& line : logSnapshot()) {
+        if (line.level == level) return true;
+    }
+    return false;
+}
+
 inline int countLogs(const std::wstring& text) {
     int n = 0;
     for (const auto& line : logSnapshot()) {

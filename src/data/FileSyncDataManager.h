@@ -1,0 +1,170 @@
+#pragma once
+
+// The panel's database manager: owns the connection to "filesync.db", builds,
+// adopts and upgrades the file, and answers the panel's questions about
+// users, clouds, buckets, sync folders, custom folder locations and
+// favourites. One object, kept by the panel processor.
+//
+// Every operation takes dbLock first and only then checks that the database
+// is open, so a shut-down on another thread never frees the connection under
+// a running statement. Values go to the SQLite layer as they are: they are
+// bound as parameters, never spliced into SQL text (so nothing is escaped
+// by hand).
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "applet/AnalyticsEventData.h"
+#include "data/FileSyncSqliteDbWrapper.h"
+#include "panel/UserProfile.h"
+#include "utils/NamedLock.h"
+
+class FileSyncDataManager {
+  public:
+    static constexpr const wchar_t* kDbLockId = L"WEXO.FILES.BL.DB.LOCK.ID";
+    static constexpr int kLatestSchemaVersion = 6;
+    static constexpr const char* kPublicCloudId = "00000000-0000-0000-0000-000000000000";
+
+    // Hands an analytics event to whoever sends them (the panel processor).
+    using AnalyticsSender = std::function<void(const AnalyticsEventData&)>;
+
+    explicit FileSyncDataManager(int busyTimeoutMs = SqliteDBWrapper::kDefaultBusyTimeoutMs);
+    ~FileSyncDataManager();
+    FileSyncDataManager(const FileSyncDataManager&) = delete;
+    FileSyncDataManager& operator=(const FileSyncDataManager&) = delete;
+
+    void setAnalyticsSender(AnalyticsSender sender);
+    void setCurrentUser(const UserProfile& user);
+    UserProfile getCurrentUser();
+
+    // Schema, versions and recovery.
+    void buildSchemaStatements();
+    bool initDatabase();
+    bool createFreshSchema();
+    bool migrateLegacyDatabase(int& code);
+    bool applySchemaStep(int version, int& code);
+    bool upgradeSchemaToLatest(int& code);
+    std::wstring getDatabasePath();
+    // The sync engine's older database, adopted on the first start.
+    std::wstring getLegacyDatabasePath();
+    // Reports the failure, deletes the file and builds a fresh one at path;
+    // true when the fresh database is open.
+    bool recreateDatabase(int code, const std::wstring& path);
+    bool deleteDatabaseFiles();
+
+    // For code outside the manager that runs a statement of its own: under
+    // dbLock, when the database is open, runs it and commits what it wrote.
+    // False when the database is not open or the statement failed.
+    template <typename... Args>
+    bool runStatement(SqlFormat<Args...> format, Args&&... args) {
+        NamedLockGuard guard(dbLock);
+        if (!isOpenLocked()) return false;
+        const int rc = dbWrapper->exec(format, std::forward<Args>(args)...);
+        const bool committed = commitChanges();
+        return rc == SQLITE_OK && committed;
+    }
+    // The shut-down: under dbLock, commits an open transaction, closes the
+    // connection and forgets the wrapper; from then on every operation fails.
+    void shutDownDatabase();
+    bool isDatabaseOpen();
+
+    // Users.
+    bool addNewRecordInUsersTable();
+    bool hasUserRecord();
+    bool getCloudAndUserForPath(const std::string& path, std::string& cloudId, std::string& userId);
+    bool getUserInfoForPath(const std::wstring& path, std::wstring& cloudId, std::wstring& email,
+                            std::wstring& accountType, std::wstring& userId);
+    bool isPathOfKnownUser(const std::wstring& path);
+
+    // Clouds of a user.
+    bool getSyncStatus(const std::wstring& cloudId, std::wstring& status);
+    bool setSyncStatus(const std::wstring& cloudId, const std::wstring& status);
+    bool getCloudName(const std::wstring& cloudId, std::wstring& name);
+    bool setCloudName(const std::wstring& cloudId, const std::wstring& name);
+    bool getFavorite(const std::wstring& cloudId, std::wstring& favorite);
+    bool setFavorite(const std::wstring& cloudId, const std::wstring& favorite);
+    bool getBucketIdForUserIdAndCloudID(const std::wstring& userId, const std::wstring& cloudId,
+                                        std::wstring& bucketId);
+    bool setBucketIdForUserIdAndCloudID(const std::wstring& userId, const std::wstring& cloudId,
+                                        const std::wstring& bucketId);
+    bool getCloudNameAndPath(const std::wstring& cloudId, std::wstring& path, std::wstring& name);
+
+    // Sync folders.
+    bool getSyncFolderPath(const std::wstring& cloudId, std::wstring& path);
+    bool setSyncFolderPath(const std::wstring& cloudId, const std::wstring& path);
+    bool setSyncFolderPathForUser(const std::wstring& userId, const std::wstring& cloudId,
+                                  const std::wstring& path);
+    bool getFirstSyncFolderPathForUser(std::wstring& path);
+    bool getBucketIdForPath(const std::wstring& path, std::wstring& bucketId);
+    bool getPathForBucketId(const std::wstring& bucketId, std::wstring& path);
+    bool setPathForBucketId(const std::wstring& bucketId, const std::wstring& path);
+    bool addNewRecordInBucketTable(const std::wstring& bucketId, const std::wstring& path);
+    bool deleteRecordsForPath(const std::wstring& path);
+
+    // Custom folder locations.
+    bool addCustomFolderLocation(const std::wstring& cloudId, const std::wstring& path);
+    bool addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
+                                                        const std::string& userId,
+                                                        const std::string& path);
+    bool getCustomFolderLocation(const std::wstring& cloudId, std::wstring& path);
+    bool deleteCustomFolderLocation(const std::wstring& cloudId);
+
+    // Global data.
+    bool getLastActiveUserId(std::wstring& userId);
+
+    // Cloud records, default sync folders and bucket changes (defined with
+    // the folder operations they drive).
+    bool updateCurrentUserCloudsData(const std::map<std::wstring, std::wstring>& clouds);
+    bool addNewRecordInFolderTable(const std::wstring& cloudId, const std::wstring& cloudName,
+                                   const std::wstring& path, const std::wstring& syncStatus);
+    bool renameSyncFolderForAccountType(const std::wstring& path, bool forCurrentUser);
+    bool updateBucketIdForCurrentUser(const std::wstring& bucketId);
+
+  private:
+    using StatementList = std::vector<std::string>;
+
+    // dbLock must be held.
+    bool isOpenLocked() const;
+    // After a write: commits the transaction the write opened. A commit that
+    // fails is rolled back, so nothing is left pending for a later commit.
+    bool commitChanges();
+    // After a failed multi-statement write: undoes what it did so far.
+    void rollBackChanges();
+    bool runFreshSchema(int& code);
+    // Runs a statement list in one transaction; code is the failing result.
+    bool runStatementList(const StatementList& statements, int& code, bool severeLog);
+    // Decides what a failure to use the file means: damage is rebuilt,
+    // anything else keeps the file and leaves the panel without a database.
+    bool recoverFromFailure(int code, const std::wstring& path);
+    // Checks after a start that the tables can be read; rebuilds a file that
+    // lacks one.
+    bool verifyTables(const std::wstring& path);
+    void sendAnalyticsEvent(const AnalyticsEventData& event);
+    void closeAndForgetWrapper();
+    // Logs a failing statement with the wrapper's code and text.
+    void logStatementFailure(int level, const wchar_t* format);
+    void logKeyedFailure(const wchar_t* format, const std::wstring& key);
+    bool readFirstCell(const std::string& column, const SqlColumnMap& where,
+                       const std::string& table, std::string& out);
+
+    std::unique_ptr<FileSyncSqliteDbWrapper> dbWrapper;
+    UserProfile currentUser;
+    std::atomic<bool> initialized{false};
+    StatementList freshSchemaStatements;
+    StatementList schemaStep1Statements;
+    std::vector<StatementList> schemaSteps;
+    StatementList schemaStep2Statements;
+    StatementList schemaStep3Statements;
+    StatementList schemaStep4Statements;
+    StatementList schemaStep5Statements;
+    StatementList schemaStep6Statements;
+    std::wstring dbPath;
+    NamedLock dbLock{kDbLockId};
+    int busyTimeoutMs;
+    AnalyticsSender analyticsSender;
+};
