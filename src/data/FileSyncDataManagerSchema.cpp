@@ -7,98 +7,10 @@
 
 #include "applet/Logging.h"
 #include "data/FileSyncDataManager.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
-
-#if __has_include("platform/Files.h")
-#include "platform/Files.h"
-#else
-// TEMPORARY: stands in for the file operations until they are on main.
-#include <cstdlib>
-#include <filesystem>
-namespace platform {
-enum class FileType { kMissing, kRegular, kDirectory, kSymlink, kOther };
-struct FileStatus {
-    FileType type = FileType::kMissing;
-};
-namespace shim {
-inline std::filesystem::path p(const std::wstring& w) { return StringUtils::toUTF8String(w); }
-inline FileType typeOf(const std::filesystem::file_status& s) {
-    using std::filesystem::file_type;
-    switch (s.type()) {
-        case file_type::not_found:
-            return FileType::kMissing;
-        case file_type::regular:
-            return FileType::kRegular;
-        case file_type::directory:
-            return FileType::kDirectory;
-        case file_type::symlink:
-            return FileType::kSymlink;
-        default:
-            return FileType::kOther;
-    }
-}
-}  // namespace shim
-inline bool linkStatus(const std::wstring& path, FileStatus& out) {
-    std::error_code ec;
-    out.type = shim::typeOf(std::filesystem::symlink_status(shim::p(path), ec));
-    return out.type != FileType::kMissing;
-}
-inline bool fileStatus(const std::wstring& path, FileStatus& out) {
-    std::error_code ec;
-    out.type = shim::typeOf(std::filesystem::status(shim::p(path), ec));
-    return out.type != FileType::kMissing;
-}
-inline bool pathExists(const std::wstring& path) {
-    FileStatus s;
-    return linkStatus(path, s);
-}
-inline bool isDirectory(const std::wstring& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(shim::p(path), ec);
-}
-}  // namespace platform
-namespace FileUtils {
-inline bool getSpecialFolderPath(int id, std::wstring& out) {
-    const char* var = id == 26 ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
-    const char* v = std::getenv(var);
-    if (!v) return false;
-    out = StringUtils::fromUTF8String(v);
-    return true;
-}
-inline bool getParentDirectory(std::wstring& path) {
-    const auto pos = path.find_last_of(L'/');
-    if (pos == std::wstring::npos || pos == 0) return false;
-    path.erase(pos);
-    return true;
-}
-inline bool createDirectoryAtPath(const std::wstring& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(platform::shim::p(path), ec);
-    return std::filesystem::is_directory(platform::shim::p(path), ec);
-}
-inline bool deleteFileAtPath(const std::wstring& path, bool) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(platform::shim::p(path), ec)))
-        return false;
-    std::filesystem::remove(platform::shim::p(path), ec);
-    return !ec;
-}
-inline bool DeleteDirectoryAtPath(const std::wstring& path, std::list<std::wstring>&, bool, bool,
-                                  bool) {
-    std::error_code ec;
-    std::filesystem::remove_all(platform::shim::p(path), ec);
-    return !ec;
-}
-inline bool CopyFileFromSourceToDestination(const std::wstring& s, const std::wstring& d) {
-    std::error_code ec;
-    std::filesystem::copy_file(platform::shim::p(s), platform::shim::p(d),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
-}
-}  // namespace FileUtils
-#endif
 
 namespace {
 

@@ -9,9 +9,8 @@
 
 #include "data/FileSyncDataManager.h"
 #include "data/ManagerTestSupport.h"
-#if __has_include("platform/FileFaults.h")
 #include "platform/FileFaults.h"
-#endif
+#include "platform/Platform.h"
 
 namespace {
 
@@ -386,7 +385,6 @@ TEST_F(FileSyncDataManagerSchemaTest, DataFolderIsCreatedBeforeTheFirstOpen) {
                                      L" ) and apply the latest schema - 6"));
 }
 
-#if __has_include("platform/FileFaults.h")
 TEST_F(FileSyncDataManagerSchemaTest, DataFolderThatCannotBeMadeLeavesThePanelWithoutDatabase) {
     platform::injectFileFault(platform::FileOperation::kCreateDirectory,
                               dbFile.parent_path().wstring(), platform::kErrorAccessDenied, 10);
@@ -396,7 +394,6 @@ TEST_F(FileSyncDataManagerSchemaTest, DataFolderThatCannotBeMadeLeavesThePanelWi
     EXPECT_TRUE(hasLogAtLevel(kLogSevere));
     EXPECT_FALSE(manager.isDatabaseOpen());
 }
-#endif
 
 TEST_F(FileSyncDataManagerSchemaTest, LinkNamedLikeTheDatabaseIsRemovedNotFollowed) {
     const fs::path target = home.root / "elsewhere";
