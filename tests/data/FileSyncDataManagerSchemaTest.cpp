@@ -436,3 +436,45 @@ TEST_F(FileSyncDataManagerSchemaTest, DeleteDatabaseFilesRemovesFileAndJournal) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace datatest;
+namespace fs = std::filesystem;
+
+using FileSyncDataManagerRebuildTest = ManagerTest;
+
+void writeDamagedFile(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(2048, 'Q');
+}
+
+TEST_F(FileSyncDataManagerRebuildTest, JournalThatCannotBeDeletedDoesNotStopTheRebuild) {
+    writeDamagedFile(dbFile);
+    const fs::path journal = dbFile.parent_path() / "filesync.db-journal";
+    std::ofstream(journal) << "stale";
+    platform::injectFileFault(platform::FileOperation::kDelete, journal.wstring(),
+                              platform::kErrorAccessDenied, 10);
+    EXPECT_TRUE(manager.initDatabase());
+    platform::clearFileFaults();
+    EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
+    std::wstring id;
+    EXPECT_TRUE(manager.getLastActiveUserId(id));
+}
+
+TEST_F(FileSyncDataManagerRebuildTest, DatabaseThatCannotBeDeletedLeavesThePanelWithoutDatabase) {
+    writeDamagedFile(dbFile);
+    platform::injectFileFault(platform::FileOperation::kDelete, dbFile.wstring(),
+                              platform::kErrorAccessDenied, 10);
+    EXPECT_FALSE(manager.initDatabase());
+    platform::clearFileFaults();
+    EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
+    EXPECT_EQ(readBytes(dbFile), std::string(2048, 'Q'));
+    EXPECT_FALSE(manager.isDatabaseOpen());
+    // The next start tries again.
+    FileSyncDataManager next(20);
+    next.buildSchemaStatements();
+    EXPECT_TRUE(next.initDatabase());
+}
+
+}  // namespace
