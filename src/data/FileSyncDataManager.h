@@ -148,6 +148,9 @@ class FileSyncDataManager {
     void closeAndForgetWrapper();
     // Logs a failing statement with the wrapper's code and text.
     void logStatementFailure(int level, const wchar_t* format);
+    // Commits a write; logs the failure format once when the write or the
+    // commit failed, and answers whether both succeeded.
+    bool finishWrite(bool ok, const wchar_t* failureFormat);
     void logKeyedFailure(const wchar_t* format, const std::wstring& key);
     bool readFirstCell(const std::string& column, const SqlColumnMap& where,
                        const std::string& table, std::string& out);

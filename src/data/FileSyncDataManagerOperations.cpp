@@ -62,6 +62,15 @@ void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format) 
     dbLog(level, format, db.getResultCode(), wide(db.getErrorMessage()));
 }
 
+bool FileSyncDataManager::finishWrite(bool ok, const wchar_t* failureFormat) {
+    if (!ok) logStatementFailure(kLogError, failureFormat);
+    if (!commitChanges()) {
+        if (ok) logStatementFailure(kLogError, failureFormat);
+        return false;
+    }
+    return ok;
+}
+
 void FileSyncDataManager::logKeyedFailure(const wchar_t* format, const std::wstring& key) {
     dbLog(kLogError, format, key, wide(dbWrapper->db().getErrorMessage()));
 }
@@ -85,12 +94,7 @@ bool FileSyncDataManager::addNewRecordInUsersTable() {
     bool ok = dbWrapper->insertOrReplaceMap(columns, "users");
     const wchar_t* message =
         L"Not able to add record in Users table. Error code : %d, and Error msg : %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::hasUserRecord() {
@@ -182,12 +186,7 @@ bool FileSyncDataManager::setSyncStatus(const std::wstring& cloudId, const std::
                           "user_bucket_mapping", kEquals);
     const wchar_t* message =
         L"Not able to insert sync status in local db. Error code - %d, and Error msg - %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::getCloudName(const std::wstring& cloudId, std::wstring& name) {
@@ -213,12 +212,7 @@ bool FileSyncDataManager::setCloudName(const std::wstring& cloudId, const std::w
                                 "user_bucket_mapping", kEquals);
     const wchar_t* message =
         L"Not able to insert cloudName in local db. Error code - %d, and Error msg - %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::getFavorite(const std::wstring& cloudId, std::wstring& favorite) {
@@ -290,12 +284,7 @@ bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::wstring& use
     const wchar_t* message =
         L"Not able to set the bucket id for requested user in local db. Error code - %d, and Error "
         L"msg - %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::getCloudNameAndPath(const std::wstring& cloudId, std::wstring& path,
@@ -350,12 +339,7 @@ bool FileSyncDataManager::setSyncFolderPath(const std::wstring& cloudId, const s
     const wchar_t* message =
         L"Not able to set the sync folder location in local db. Error code - %d, and Error msg - "
         L"%ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::setSyncFolderPathForUser(const std::wstring& userId,
@@ -370,12 +354,7 @@ bool FileSyncDataManager::setSyncFolderPathForUser(const std::wstring& userId,
     const wchar_t* message =
         L"Not able to set the sync folder location for requested user in local db. Error code - "
         L"%d, and Error msg - %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::getFirstSyncFolderPathForUser(std::wstring& path) {
@@ -437,12 +416,7 @@ bool FileSyncDataManager::setPathForBucketId(const std::wstring& bucketId,
     const wchar_t* message =
         L"Not able to set the sync folder location for bucket id in local db. Error code - %d, and "
         L"Error msg - %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::addNewRecordInBucketTable(const std::wstring& bucketId,
@@ -454,12 +428,7 @@ bool FileSyncDataManager::addNewRecordInBucketTable(const std::wstring& bucketId
                                             "folders");
     const wchar_t* message =
         L"Not able to add record in bucket table. Error code : %d, and Error msg : %ls";
-    if (!ok) logStatementFailure(kLogError, message);
-    if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, message);
-        ok = false;
-    }
-    return ok;
+    return finishWrite(ok, message);
 }
 
 bool FileSyncDataManager::deleteRecordsForPath(const std::wstring& path) {
