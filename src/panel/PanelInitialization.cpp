@@ -8,6 +8,7 @@
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 
 namespace {
@@ -92,6 +93,14 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
 
     initLocalization();
 
+    // A database that cannot be opened leaves the panel running without it;
+    // its operations then report their own failures.
+    dataManager = std::make_unique<FileSyncDataManager>();
+    dataManager->buildSchemaStatements();
+    if (!dataManager->initDatabase()) {
+        hostLog(kLogSevere, kInitComponent, L"",
+                L"There is some error in initialising the database");
+    }
     // The folder manager and its favourites manager receive dataManager, the
     // clients and preferences here once they exist.
 

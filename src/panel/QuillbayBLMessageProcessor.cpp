@@ -6,6 +6,7 @@
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
 #include "applet/K4ConfigClient.h"
+#include "data/FileSyncDataManager.h"
 
 namespace {
 struct InstanceHolder {
@@ -26,12 +27,13 @@ QuillbayBLMessageProcessor::QuillbayBLMessageProcessor()
     : fileEventTypes{{L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}} {}
 
 QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
-    // Clients first, then the configuration client; the
+    // Clients first, then the database, then the configuration client; the
     // locks and the embedded state go with the members.
     nativeContainerClient.reset();
     blContainerClient.reset();
     cmdCtrClient.reset();
     trayClient.reset();
+    dataManager.reset();
     hubConfigClient.reset();
     if (signInEvent) {
         QUIBEvents::DestroyEvent(signInEvent);

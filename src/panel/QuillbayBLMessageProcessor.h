@@ -21,6 +21,7 @@
 
 class CmdCtrClient;
 class ContainerClient;
+class FileSyncDataManager;
 class K4ConfigClient;
 
 // What "UPDATE_VIEW" last carried for a cloud; a missing entry reads as zeros.
@@ -183,7 +184,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> canSelfUpdate{true};
 
     // ---- Data and folders ----
-    // dataManager (FileSyncDataManager) joins here.
+    std::unique_ptr<FileSyncDataManager> dataManager;
     // folderManager (FolderManager) joins here with the sync-folder lifecycle.
     std::atomic<bool> isBrindleReady{false};
     // Guarded by recentlyChangedFilesLock.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PanelTestSupport.h"
 #include "applet/ContainerClient.h"
+#include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
@@ -106,6 +109,32 @@ TEST_F(PanelInitializationTest, StartUpTalksToTheHubInItsOrder) {
     EXPECT_EQ(processor().nativeContainerClient->info().targetVersion, L"1.0");
     EXPECT_NE(processor().trayClient, nullptr);
     EXPECT_NE(processor().cmdCtrClient, nullptr);
+}
+
+TEST_F(PanelInitializationTest, StartUpOpensThePanelDatabase) {
+    ASSERT_EQ(initialize(), 1);
+    ASSERT_NE(processor().dataManager, nullptr);
+    EXPECT_TRUE(processor().dataManager->isDatabaseOpen());
+    EXPECT_TRUE(std::filesystem::is_regular_file(processor().dataManager->getDatabasePath()));
+    EXPECT_FALSE(hasLog(L"There is some error in initialising the database"));
+}
+
+TEST_F(PanelInitializationTest, DatabaseThatCannotBeOpenedStillGivesOne) {
+    // A plain file where the data folder belongs: the folder cannot be made.
+    const std::filesystem::path database = FileSyncDataManager().getDatabasePath();
+    std::filesystem::create_directories(database.parent_path().parent_path());
+    std::ofstream(database.parent_path()) << "not a folder";
+
+    ASSERT_EQ(initialize(), 1);
+    auto line = findLog(L"There is some error in initialising the database");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->level, 50);
+    EXPECT_EQ(line->component, L"VantorBLMessageProcessor");
+    // The manager stays, and the steps after it still run.
+    ASSERT_NE(processor().dataManager, nullptr);
+    EXPECT_FALSE(processor().dataManager->isDatabaseOpen());
+    EXPECT_TRUE(findSent(L"IsPanelMasked").has_value());
+    EXPECT_EQ(processor().deploymentStateValues.size(), 7u);
 }
 
 TEST_F(PanelInitializationTest, OnlyTheExactAnswerTrueMasksThePanel) {
