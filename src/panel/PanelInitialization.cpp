@@ -80,6 +80,9 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
     cmdCtrClient =
         std::make_unique<CmdCtrClient>(&sendCallback, appletID, appletVersion, appletInstanceID);
     cmdCtrClient->send(L"WEXO.CmdCntr.registerMsg", kRegistrationDocument, L"", L"", L"");
+    // Job requests may be made before sign-in completes (with an empty user
+    // id); they must never find the manager without a client.
+    jobManager.setCommandCentreClient(cmdCtrClient.get());
 
     AppletInfo info;
     info.id = L"Quillbay_BL";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "applet/ProcessMessageManager.h"
+#include "data/JobManager.h"
 #include "handlers/TqePrivate.h"
 #include "panel/PanelPreferences.h"
 #include "panel/SyncErrorDialogRecord.h"
@@ -124,7 +125,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::map<std::wstring, bool> openFolderOnEnable;
     NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
     std::atomic<bool> isReenablingConnectivityJobs{false};
-    // jobManager (JobManager) joins here with the sync-job requester.
+    // The sync-job requester; it reaches the sync engine from initialize on.
+    JobManager jobManager;
 
     // ---- Sign-in, sync engine and alerts ----
     std::atomic<bool> isSignedIn{false};

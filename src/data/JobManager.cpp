@@ -1,0 +1,298 @@
+#include "data/JobManager.h"
+
+#include <vector>
+
+#include "applet/CmdCtrClient.h"
+#include "applet/Logging.h"
+#include "platform/Clock.h"
+#include "platform/FileShell.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"JobManager";
+
+std::wstring newRequestId() {
+    std::wstring id;
+    StringUtils::createGUIDString(id);
+    return id;
+}
+
+// An existing folder with nothing in it: the engine may then drop what it
+// remembers of the folder's earlier contents.
+bool isEmptyDirectory(const std::wstring& path) {
+    if (path.empty() || !platform::isDirectory(path)) return false;
+    std::vector<platform::DirEntry> entries;
+    return platform::listDirectory(path, entries, true) && entries.empty();
+}
+
+// The last component of a path and the folder that holds it.
+void splitFolderPath(const std::wstring& path, std::wstring& name, std::wstring& location) {
+    std::wstring trimmed = path;
+    FileUtils::normalizePath(trimmed);
+    const auto separator = trimmed.find_last_of(platform::kPathSeparator);
+    name = separator == std::wstring::npos ? trimmed : trimmed.substr(separator + 1);
+    location = trimmed;
+    if (!FileUtils::getParentDirectory(location)) location.clear();
+}
+
+}  // namespace
+
+JobManager::JobManager(Panel* panel) : panel_(panel != nullptr ? panel : &processorPanel()) {}
+
+JobManager::~JobManager() {
+    cmdCtrClient_ = nullptr;
+    dataManager_ = nullptr;
+}
+
+void JobManager::setPanel(Panel* panel) { panel_ = panel != nullptr ? panel : &processorPanel(); }
+
+void JobManager::setJobName(const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    jobName_ = name;
+}
+
+std::wstring JobManager::jobName() {
+    std::lock_guard lock(mutex_);
+    return jobName_;
+}
+
+void JobManager::setUserProfile(const UserProfile& profile) {
+    std::lock_guard lock(mutex_);
+    userProfile_ = profile;
+}
+
+UserProfile JobManager::userProfile() {
+    std::lock_guard lock(mutex_);
+    return userProfile_;
+}
+
+void JobManager::setCommandCentreClient(const CmdCtrClient* client) { cmdCtrClient_ = client; }
+
+void JobManager::setDataManager(FileSyncDataManager* dataManager) { dataManager_ = dataManager; }
+
+bool JobManager::startRequest(XMLParser& document, XmlNode& root, const std::wstring& cloudId,
+                              const std::wstring& requestId, const std::wstring& type) {
+    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return false;
+    std::wstring userId, job;
+    {
+        std::lock_guard lock(mutex_);
+        userId = userProfile_.userId;
+        job = jobName_;
+    }
+    document.addChildToNode(L"userid", userId, root);
+    document.addChildToNode(L"cloudid", cloudId, root);
+    document.addChildToNode(L"requestid", requestId, root);
+    document.addChildToNode(L"job", job, root);
+    document.addChildToNode(L"type", type, root);
+    return true;
+}
+
+void JobManager::appendCloudParameters(XMLParser& document, const XmlNode& root,
+                                       const std::wstring& cloudId) {
+    XmlElement parameters;
+    if (!document.addChildToNode(L"cloudparameters", L"", root, parameters)) return;
+    if (cloudId == kPublicCloudId) {
+        document.addChildToNode(L"sharelink", L"true", parameters);
+        return;
+    }
+    Panel* panel = panel_.load();
+    const TqeCloudInfo info = panel->cloudInfo(cloudId);
+    document.addChildToNode(L"quota", info.quota, parameters);
+    if (!info.jump.empty()) document.addChildToNode(L"jump", info.jump, parameters);
+    document.addChildToNode(L"sharelink", info.shareLink, parameters);
+    if (!info.jumpTargetClientId.empty())
+        document.addChildToNode(L"jumptargetclientid", info.jumpTargetClientId, parameters);
+}
+
+void JobManager::waitForSyncEngine() {
+    Panel* panel = panel_.load();
+    for (int round = 0; round < kReadyWaitRounds && !panel->isSyncEngineReady(); ++round) {
+        platform::clock().sleepMs(kReadyWaitMs);
+    }
+}
+
+void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,
+                             const std::wstring& type, const wchar_t* logFormat, int logLevel) {
+    std::wstring xml;
+    document.getXMLString(xml);
+    waitForSyncEngine();
+    hostLog(logLevel, kComponent, L"", logFormat, cloudId, xml);
+    const CmdCtrClient* client = cmdCtrClient_.load();
+    if (client == nullptr) {
+        // Only before the processor has its clients; the request cannot go anywhere.
+        hostLog(kLogError, kComponent, L"",
+                L"No command-centre client: %ls for cloudId : %ls dropped", type, cloudId);
+        return;
+    }
+    client->sendToBRDL(type, xml);
+}
+
+void JobManager::sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
+                                   const std::wstring& type, const wchar_t* logFormat) {
+    XMLParser document;
+    XmlNode root;
+    if (!startRequest(document, root, cloudId, requestId, type)) return;
+    sendRequest(document, cloudId, type, logFormat, kLogTrace);
+}
+
+bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
+                                    FolderManager* folderManager, bool showDialog) {
+    Panel* panel = panel_.load();
+    if (panel->ensureSyncFolder(folderManager, cloudId, localPath)) return true;
+    if (showDialog) {
+        std::wstring name, location;
+        splitFolderPath(panel->cachedSyncFolderPath(cloudId), name, location);
+        hostLog(kLogWarning, kComponent, L"",
+                L"Showing folder creation failed dialog from job manager");
+        panel->showFolderCreationFailedDialog(cloudId, L"JobCreationFailure", name, location);
+    }
+    return false;
+}
+
+bool JobManager::createJob(const std::wstring& cloudId, const std::wstring& requestId,
+                           FolderManager* folderManager, const std::wstring& syncUrl,
+                           const std::wstring& viewUrl, const std::wstring& persistencePolicy) {
+    XMLParser document;
+    XmlNode root;
+    if (!startRequest(document, root, cloudId, requestId, kCreate)) return false;
+    document.addChildToNode(L"remotepath", L"/files", root);
+
+    std::wstring localPath;
+    if (!prepareLocalFolder(cloudId, localPath, folderManager, true)) return false;
+    document.addChildToNode(L"localpath", localPath, root);
+
+    if (cloudId != kPublicCloudId) {
+        document.addChildToNode(L"syncurl", syncUrl, root);
+        document.addChildToNode(L"viewurl", viewUrl, root);
+    }
+    appendCloudParameters(document, root, cloudId);
+    if (persistencePolicy != L"default")
+        document.addChildToNode(L"persistencepolicy", persistencePolicy, root);
+    document.addChildToNode(L"showstatusicons", L"true", root);
+    document.addChildToNode(L"showmenus", L"true", root);
+    if (isEmptyDirectory(localPath)) document.addChildToNode(L"droplocalstate", L"true", root);
+
+    sendRequest(document, cloudId, kCreate,
+                L"xml to brindle for creating job for cloudId : %ls  is : %ls", kLogInfo);
+    return true;
+}
+
+void JobManager::destroyJob(const std::wstring& cloudId, const std::wstring& requestId) {
+    sendSimpleRequest(cloudId, requestId, kDestroy,
+                      L"xml to brindle for destroying job for cloudId : %ls  is : %ls");
+}
+
+void JobManager::enableJob(const std::wstring& cloudId, const std::wstring& requestId) {
+    sendSimpleRequest(cloudId, requestId, kEnable,
+                      L"xml to brindle for enabling job for cloudId : %ls  is : %ls");
+}
+
+void JobManager::disableJob(const std::wstring& cloudId, const std::wstring& requestId) {
+    sendSimpleRequest(cloudId, requestId, kDisable,
+                      L"xml to brindle for disabling job for cloudId : %ls  is : %ls");
+}
+
+void JobManager::getJobQuota(const std::wstring& cloudId, const std::wstring& requestId) {
+    sendSimpleRequest(cloudId, requestId, kGetQuota,
+                      L"xml to brindle for getting quota for job for cloudId : %ls  is : %ls");
+}
+
+void JobManager::getJobStatus(const std::wstring& cloudId, const std::wstring& requestId) {
+    sendSimpleRequest(cloudId, requestId, kGetStatus,
+                      L"xml to brindle for getting status for job for cloudId : %ls  is : %ls");
+}
+
+bool JobManager::restartJob(const std::wstring& cloudId, const std::wstring& requestId,
+                            FolderManager* folderManager, const std::wstring& action) {
+    std::wstring localPath;
+    if (!prepareLocalFolder(cloudId, localPath, folderManager, false)) return false;
+    XMLParser document;
+    XmlNode root;
+    if (!startRequest(document, root, cloudId, requestId, kRestart)) return false;
+    document.addChildToNode(L"action", action, root);
+    sendRequest(document, cloudId, kRestart,
+                L"xml to brindle for restarting job for cloudId : %ls  is : %ls", kLogTrace);
+    return true;
+}
+
+void JobManager::getJobUrl(const std::wstring& cloudId, const std::wstring& requestId,
+                           const std::wstring& action, const std::wstring& path) {
+    XMLParser document;
+    XmlNode root;
+    if (!startRequest(document, root, cloudId, requestId, kGetUrl)) return;
+    document.addChildToNode(L"action", action, root);
+    if (action != L"viewarchive") document.addChildToNode(L"path", path, root);
+    sendRequest(document, cloudId, kGetUrl,
+                L"xml to brindle for getting url for job for cloudId : %ls  is : %ls", kLogTrace);
+}
+
+void JobManager::getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
+                            const std::wstring& url) {
+    XMLParser document;
+    XmlNode root;
+    if (!startRequest(document, root, cloudId, requestId, kGetPath)) return;
+    std::wstring encoded = url;
+    StringUtils::urlEncode(encoded);
+    document.addChildToNode(L"url", encoded, root);
+    sendRequest(document, cloudId, kGetPath,
+                L"xml to brindle for getting path requested by homePanel for job for cloudId : %ls "
+                L" is : %ls",
+                kLogTrace);
+}
+
+bool JobManager::handleSyncErrorDialogAction(
+    const std::wstring& cloudId, const std::wstring& reason, const std::wstring& dialogType,
+    const std::wstring& action, FolderManager* folderManager, const std::wstring& folderName,
+    const std::wstring& folderLocation) {
+    if (dialogType == L"FolderMissing" && action == L"restore") {
+        restoreJobFolder(cloudId, dialogType, action, folderManager, folderName, folderLocation);
+    } else if (dialogType == L"FolderRestoreFailed" && action == L"retry") {
+        if (reason == L"RestoreFailureForLocalFolderMissing") {
+            restoreJobFolder(cloudId, L"FolderMissing", L"restore", folderManager, folderName,
+                             folderLocation);
+        } else if (reason == L"RestoreFailureForFolderCreation") {
+            restoreJobFolder(cloudId, L"FolderCreationFailed", L"restore", folderManager,
+                             folderName, folderLocation);
+        }
+    } else if (dialogType == L"FolderCreationFailed" && action == L"retry") {
+        Panel* panel = panel_.load();
+        if (reason == L"JobCreationFailure") {
+            panel->createOrResumeJobForCloud(cloudId, panel->syncPreference(cloudId) == L"on", L"");
+        } else if (reason == L"AccessDeniedFailure") {
+            restartJob(cloudId, newRequestId(), folderManager, L"recommence");
+        }
+    } else if (dialogType == L"FolderCreationFailed" && action == L"restore") {
+        restoreJobFolder(cloudId, dialogType, action, folderManager, folderName, folderLocation);
+    }
+    return true;
+}
+
+void JobManager::restoreJobFolder(const std::wstring& cloudId, const std::wstring& dialogType,
+                                  const std::wstring& action, FolderManager* folderManager,
+                                  const std::wstring& folderName,
+                                  const std::wstring& folderLocation) {
+    Panel* panel = panel_.load();
+    if (dialogType == L"FolderMissing" && action == L"restore") {
+        if (!restartJob(cloudId, newRequestId(), folderManager, L"restorefiles")) {
+            hostLog(kLogWarning, kComponent, L"",
+                    L"Showing FolderRestoreFailedDialog due to restoreFailed for Local Folder "
+                    L"Missing");
+            panel->showFolderRestoreFailedDialog(cloudId, L"RestoreFailureForLocalFolderMissing",
+                                                 folderName, folderLocation);
+        }
+    } else if (dialogType == L"FolderCreationFailed" && action == L"restore") {
+        if (!panel->restoreFoldersAfterMoveError(cloudId)) {
+            hostLog(kLogWarning, kComponent, L"",
+                    L"Showing FolderRestoreFailedDialog due to restoreFailed for Folder Creation");
+            std::wstring profileFolder;
+            FileUtils::getSpecialFolderPath(platform::kCsidlProfile, profileFolder);
+            panel->showFolderRestoreFailedDialog(cloudId, L"RestoreFailureForFolderCreation",
+                                                 folderName, profileFolder);
+        }
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+// The panel's sync jobs as the sync engine (BRDL) sees them: every request
+// about a cloud's job ("sync.in.request.job.*"), the preparation of the
+// job's local folder, and the folder choices of the sync error dialogs. The
+// engine's answers arrive later as messages of their own; nothing here waits
+// for them.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "handlers/TqePrivate.h"
+#include "panel/UserProfile.h"
+
+class CmdCtrClient;
+class FileSyncDataManager;
+class FolderManager;
+class XMLParser;
+class XmlNode;
+
+class JobManager {
+  public:
+    // What the manager needs of the panel around it. The processor provides
+    // the real one; tests put a recorder in its place.
+    class Panel {
+      public:
+        virtual ~Panel() = default;
+        // The sync engine granted auth and takes job requests.
+        virtual bool isSyncEngineReady() = 0;
+        // The cloud's record in the private-cloud manager (empty when unknown).
+        virtual TqeCloudInfo cloudInfo(const std::wstring& cloudId) = 0;
+        // Makes sure the cloud's sync folder exists and gives its path.
+        virtual bool ensureSyncFolder(FolderManager* folderManager, const std::wstring& cloudId,
+                                      std::wstring& path) = 0;
+        // The sync-folder path cached with the cloud's sync preference.
+        virtual std::wstring cachedSyncFolderPath(const std::wstring& cloudId) = 0;
+        // The cloud's sync preference ("on", "paused", "off").
+        virtual std::wstring syncPreference(const std::wstring& cloudId) = 0;
+        virtual void showFolderCreationFailedDialog(const std::wstring& cloudId,
+                                                    const std::wstring& reason,
+                                                    const std::wstring& name,
+                                                    const std::wstring& location) = 0;
+        virtual void showFolderRestoreFailedDialog(const std::wstring& cloudId,
+                                                   const std::wstring& reason,
+                                                   const std::wstring& name,
+                                                   const std::wstring& location) = 0;
+        // Creates (or resumes or pauses) the cloud's job.
+        virtual bool createOrResumeJobForCloud(const std::wstring& cloudId, bool run,
+                                               const std::wstring& requestId) = 0;
+        // Puts the sync folders back under the user's profile folder after a
+        // failed move; true when they were restored.
+        virtual bool restoreFoldersAfterMoveError(const std::wstring& cloudId) = 0;
+    };
+
+    static constexpr const wchar_t* kCreate = L"sync.in.request.job.create";
+    static constexpr const wchar_t* kDestroy = L"sync.in.request.job.destroy";
+    static constexpr const wchar_t* kEnable = L"sync.in.request.job.enable";
+    static constexpr const wchar_t* kDisable = L"sync.in.request.job.disable";
+    static constexpr const wchar_t* kRestart = L"sync.in.request.job.restart";
+    static constexpr const wchar_t* kGetQuota = L"sync.in.request.job.getquota";
+    static constexpr const wchar_t* kGetStatus = L"sync.in.request.job.getstatus";
+    static constexpr const wchar_t* kGetUrl = L"sync.in.request.job.geturl";
+    static constexpr const wchar_t* kGetPath = L"sync.in.request.job.getpath";
+
+    // How often and how long a request waits for the sync engine to be ready
+    // before it is sent all the same.
+    static constexpr int kReadyWaitRounds = 10;
+    static constexpr int kReadyWaitMs = 1000;
+
+    // Without a panel of its own the manager works with the panel processor.
+    explicit JobManager(Panel* panel = nullptr);
+    ~JobManager();
+    JobManager(const JobManager&) = delete;
+    JobManager& operator=(const JobManager&) = delete;
+
+    static Panel& processorPanel();
+    void setPanel(Panel* panel);
+
+    // The job's name, sent as the element "job" ("files").
+    void setJobName(const std::wstring& name);
+    std::wstring jobName();
+    // The signed-in user; its id is sent as "userid" (empty before sign-in).
+    void setUserProfile(const UserProfile& profile);
+    UserProfile userProfile();
+    // Not owned. Without a client a request is logged and dropped.
+    void setCommandCentreClient(const CmdCtrClient* client);
+    // Not owned; kept for the panel, the requests do not use it.
+    void setDataManager(FileSyncDataManager* dataManager);
+
+    // False, with nothing sent, when the local folder could not be made (the
+    // folder-creation-failed dialog was shown).
+    bool createJob(const std::wstring& cloudId, const std::wstring& requestId,
+                   FolderManager* folderManager, const std::wstring& syncUrl,
+                   const std::wstring& viewUrl, const std::wstring& persistencePolicy);
+    void destroyJob(const std::wstring& cloudId, const std::wstring& requestId);
+    void enableJob(const std::wstring& cloudId, const std::wstring& requestId);
+    void disableJob(const std::wstring& cloudId, const std::wstring& requestId);
+    void getJobQuota(const std::wstring& cloudId, const std::wstring& requestId);
+    void getJobStatus(const std::wstring& cloudId, const std::wstring& requestId);
+    // False, with nothing sent, when the local folder could not be made.
+    bool restartJob(const std::wstring& cloudId, const std::wstring& requestId,
+                    FolderManager* folderManager, const std::wstring& action);
+    void getJobUrl(const std::wstring& cloudId, const std::wstring& requestId,
+                   const std::wstring& action, const std::wstring& path);
+    void getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
+                    const std::wstring& url);
+
+    // True when the cloud's sync folder exists (or was made); otherwise, with
+    // showDialog, the folder-creation-failed dialog is shown.
+    bool prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
+                            FolderManager* folderManager, bool showDialog);
+    // Carries out the user's answer to a folder dialog; always true.
+    bool handleSyncErrorDialogAction(const std::wstring& cloudId, const std::wstring& reason,
+                                     const std::wstring& dialogType, const std::wstring& action,
+                                     FolderManager* folderManager, const std::wstring& folderName,
+                                     const std::wstring& folderLocation);
+    void restoreJobFolder(const std::wstring& cloudId, const std::wstring& dialogType,
+                          const std::wstring& action, FolderManager* folderManager,
+                          const std::wstring& folderName, const std::wstring& folderLocation);
+
+  private:
+    // Loads "<message/>" and adds the five children every request starts with.
+    bool startRequest(XMLParser& document, XmlNode& root, const std::wstring& cloudId,
+                      const std::wstring& requestId, const std::wstring& type);
+    void appendCloudParameters(XMLParser& document, const XmlNode& root,
+                               const std::wstring& cloudId);
+    // Serialises, waits for the engine to be ready, logs and sends.
+    void sendRequest(XMLParser& document, const std::wstring& cloudId, const std::wstring& type,
+                     const wchar_t* logFormat, int logLevel);
+    void sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
+                           const std::wstring& type, const wchar_t* logFormat);
+    void waitForSyncEngine();
+
+    std::atomic<Panel*> panel_;
+    // Guards the job name and the profile: sign-in replaces the profile while
+    // requests are built on other threads.
+    std::mutex mutex_;
+    std::wstring jobName_ = L"files";
+    UserProfile userProfile_;
+    std::atomic<const CmdCtrClient*> cmdCtrClient_{nullptr};
+    std::atomic<FileSyncDataManager*> dataManager_{nullptr};
+};
