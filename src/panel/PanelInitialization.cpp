@@ -104,8 +104,13 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
         hostLog(kLogSevere, kInitComponent, L"",
                 L"There is some error in initialising the database");
     }
-    // The folder manager and its favourites manager receive dataManager, the
-    // clients and preferences here once they exist.
+    // The folder manager and its favourites manager work with the database
+    // and the clients; the database's analytics events go out as the
+    // private-cloud manager's do.
+    dataManager->setAnalyticsSender([](const AnalyticsEventData& event) {
+        TqePrivate::processorPanel().sendAnalyticsEvent(event);
+    });
+    folderManager.initialize(dataManager.get(), blContainerClient.get(), cmdCtrClient.get());
 
     checkIsQuillbayMaskedFromServiceConfig();
     hostLog(kLogInfo, kInitComponent, L"",

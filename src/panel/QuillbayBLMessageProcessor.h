@@ -11,6 +11,7 @@
 #include <string>
 
 #include "applet/ProcessMessageManager.h"
+#include "data/FolderManager.h"
 #include "data/JobManager.h"
 #include "handlers/TqePrivate.h"
 #include "panel/PanelPreferences.h"
@@ -187,7 +188,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
 
     // ---- Data and folders ----
     std::unique_ptr<FileSyncDataManager> dataManager;
-    // folderManager (FolderManager) joins here with the sync-folder lifecycle.
+    // The sync-folder lifecycle and, inside it, favourites and folder icons.
+    FolderManager folderManager;
     std::atomic<bool> isBrindleReady{false};
     // Guarded by recentlyChangedFilesLock.
     std::map<std::wstring, bool> idleCompleteByCloud;
