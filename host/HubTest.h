@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "applet/Logging.h"
 #include "host/StandInHub.h"
 #include "host/TestEnvironment.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -57,6 +58,11 @@ class HubTest : public ::testing::Test {
         platform::setClock(nullptr);
         clock_.reset();
         QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        // The log sinks are the core's globals: the next test starts, as the
+        // module does, with no logger until initialize.
+        HostLogCallback.store(nullptr);
+        UtilityLogger.callback.store(nullptr);
+        UtilityLogger.object.store(nullptr);
         home_.reset();
     }
 

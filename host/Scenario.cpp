@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/HubServices.h"
 #include "host/StandInHub.h"
 #include "platform/Clock.h"
 #include "utils/StringUtils.h"
@@ -92,6 +93,11 @@ class ScenarioParser {
                 std::int64_t level;
                 if (!parseNumber(rest, level)) return fail("log-level needs a number");
                 out.logLevel_ = static_cast<int>(level);
+            } else if (keyword == "payload-limit") {
+                std::int64_t limit;
+                if (!parseNumber(rest, limit) || limit < 0)
+                    return fail("payload-limit needs a number");
+                out.payloadLimit_ = static_cast<std::size_t>(limit);
             } else if (keyword == "initialize") {
                 ScenarioStep step = begin(ScenarioStep::Kind::kInitialize, line);
                 if (!rest.empty()) {
@@ -308,6 +314,13 @@ class ScenarioParser {
                 if (!value(rest, r.text)) return false;
             } else if (keyword == "null") {
                 r.answerNull = true;
+            } else if (keyword == "play") {
+                auto [service, argument] = splitWord(rest);
+                std::wstring expanded;
+                if (!value(argument, expanded)) return false;
+                std::string why;
+                r.answer = serviceNamed(service, expanded, why);
+                if (!r.answer) return fail(why);
             } else if (keyword == "times") {
                 std::int64_t n;
                 if (!parseNumber(rest, n) || n < 1) return fail("times needs a positive number");
@@ -504,11 +517,11 @@ bool check(const Expectation& e, StandInHub& hub, std::uint64_t mark, const Step
 Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, std::ostream& out,
                                 const std::wstring& initXml) const {
     Outcome outcome;
+    auto say = [&](const std::string& text) { hub.transcript().print(out, text); };
     const std::size_t problemsBefore = hub.problems().size();
-    out << "== scenario " << name_ << "\n";
+    say("== scenario " + name_ + "\n");
     for (const ScenarioStep& step : steps_) {
-        out << "\n-- " << name_ << ":" << step.line << "  " << step.source << "\n";
-        out.flush();
+        say("\n-- " + name_ + ":" + std::to_string(step.line) + "  " + step.source + "\n");
         const std::uint64_t mark = hub.mark();
         StepResult result;
         switch (step.kind) {
@@ -536,7 +549,7 @@ Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, s
                 if (clock) {
                     clock->advance(step.ms);
                 } else {
-                    out << "   (no manual clock: advance does nothing)\n";
+                    say("   (no manual clock: advance does nothing)\n");
                 }
                 break;
             case ScenarioStep::Kind::kWait:
@@ -549,25 +562,26 @@ Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, s
             std::string why;
             const bool ok = check(e, hub, mark, result, why);
             if (!ok) ++outcome.failed;
-            out << (ok ? "   ok   " : "   FAIL ") << e.source << (ok ? "" : "  -- " + why) << "\n";
+            say((ok ? "   ok   " : "   FAIL ") + e.source + (ok ? "" : "  -- " + why) + "\n");
         }
-        out.flush();
     }
     hub.waitIdle();
     if (clock && clock->pendingActions() > 0) {
-        out << "\nnote: " << clock->pendingActions()
-            << " message(s) scheduled at a virtual moment were not delivered (advance further)\n";
+        say("\nnote: " + std::to_string(clock->pendingActions()) +
+            " message(s) scheduled at a virtual moment were not delivered (advance further)\n");
     }
     const std::vector<std::string> problems = hub.problems();
     outcome.problems =
         static_cast<int>(problems.size() - std::min(problems.size(), problemsBefore));
-    for (std::size_t i = problemsBefore; i < problems.size(); ++i)
-        out << "problem: " << problems[i] << "\n";
-    out << "\n== " << name_ << ": " << (outcome.expectations - outcome.failed) << " of "
-        << outcome.expectations << " expectations met";
-    if (outcome.problems) out << ", " << outcome.problems << " boundary problem(s)";
-    out << (outcome.ok() ? " -- PASS" : " -- FAIL") << "\n";
-    out.flush();
+    for (std::size_t i = problemsBefore; i < problems.size(); ++i) {
+        say("problem: " + problems[i] + "\n");
+    }
+    std::string summary = "\n== " + name_ + ": " +
+                          std::to_string(outcome.expectations - outcome.failed) + " of " +
+                          std::to_string(outcome.expectations) + " expectations met";
+    if (outcome.problems)
+        summary += ", " + std::to_string(outcome.problems) + " boundary problem(s)";
+    say(summary + (outcome.ok() ? " -- PASS\n" : " -- FAIL\n"));
     return outcome;
 }
 

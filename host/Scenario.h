@@ -69,6 +69,8 @@ class Scenario {
     const std::string& name() const { return name_; }
     // The lowest log level to print, when the scenario sets one.
     std::optional<int> logLevel() const { return logLevel_; }
+    // How many characters of a payload or reply to print, when it sets one.
+    std::optional<std::size_t> payloadLimit() const { return payloadLimit_; }
     const std::vector<ScenarioStep>& steps() const { return steps_; }
 
   private:
@@ -76,6 +78,7 @@ class Scenario {
 
     std::string name_;
     std::optional<int> logLevel_;
+    std::optional<std::size_t> payloadLimit_;
     std::vector<ScenarioStep> steps_;
 };
 

@@ -119,6 +119,8 @@ class StandInHub {
     // Prints the conversation as it happens, log lines from minLogLevel on;
     // nullptr stops. Secrets are masked.
     void setTranscript(std::ostream* out, int minLogLevel = 0);
+    // Payloads and replies printed up to this many characters (0: whole).
+    void setPayloadLimit(std::size_t characters) { transcript_.setPayloadLimit(characters); }
     Transcript& transcript() { return transcript_; }
     std::string describe(const SentMessage& sent) { return transcript_.describe(sent); }
     std::string describe(const LogLine& line) { return transcript_.describe(line); }

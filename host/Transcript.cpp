@@ -54,6 +54,24 @@ const char* slotText(const Delivered& d) {
     return "";
 }
 
+// One event per line: line breaks and tabs are shown, not obeyed.
+std::wstring oneLine(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string printable(const std::wstring& text) { return StringUtils::toUTF8String(text); }
@@ -79,8 +97,24 @@ std::wstring Transcript::mask(const std::wstring& text) {
     return maskSecrets(text, secrets_);
 }
 
+void Transcript::setPayloadLimit(std::size_t characters) {
+    std::lock_guard lock(mutex_);
+    payloadLimit_ = characters;
+}
+
 std::string Transcript::quoted(const std::wstring& text) {
-    return "\"" + printable(mask(text)) + "\"";
+    std::wstring shown = mask(text);
+    std::size_t limit;
+    {
+        std::lock_guard lock(mutex_);
+        limit = payloadLimit_;
+    }
+    std::string rest;
+    if (limit > 0 && shown.size() > limit) {
+        rest = " ... (" + std::to_string(shown.size() - limit) + " more)";
+        shown.resize(limit);
+    }
+    return "\"" + printable(oneLine(shown)) + "\"" + rest;
 }
 
 std::string Transcript::prefix(int thread, int depth) {
@@ -133,7 +167,7 @@ std::string Transcript::describe(const LogLine& l) {
     os << l.level << ' ' << printable(l.product) << '/' << printable(l.component);
     if (!l.tag3.empty() || !l.tag4.empty())
         os << " [" << printable(l.tag3) << '|' << printable(l.tag4) << ']';
-    os << ' ' << printable(mask(l.text));
+    os << ' ' << printable(oneLine(mask(l.text)));
     return os.str();
 }
 
@@ -169,5 +203,11 @@ void Transcript::log(const LogLine& l, int depth) {
 }
 
 void Transcript::line(const std::string& text) { write(text + "\n"); }
+
+void Transcript::print(std::ostream& out, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    out << text;
+    out.flush();
+}
 
 }  // namespace hub

@@ -21,6 +21,9 @@ class Transcript {
     // Where to write (nullptr: nowhere) and the lowest log level shown.
     void setOutput(std::ostream* out, int minLogLevel);
     bool enabled();
+    // Payloads and replies longer than this are cut in what is printed
+    // (0: printed whole).
+    void setPayloadLimit(std::size_t characters);
 
     // Remembers the secret values of a text, so they are masked wherever
     // they turn up later.
@@ -34,6 +37,9 @@ class Transcript {
     void answered(const SentMessage& sent, int depth);
     void log(const LogLine& line, int depth);
     void line(const std::string& text);
+    // Writes to another stream under the same lock, so that text of the
+    // caller's and events from other threads do not interleave on it.
+    void print(std::ostream& out, const std::string& text);
 
     // One-line descriptions, masked, for test failure messages.
     std::string describe(const MessageRecord& message);
@@ -48,6 +54,7 @@ class Transcript {
     std::mutex mutex_;
     std::ostream* out_ = nullptr;
     int minLogLevel_ = 0;
+    std::size_t payloadLimit_ = 0;
     int firstThread_ = 0;
     std::vector<std::wstring> secrets_;
 };

@@ -22,13 +22,16 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 void usage(std::ostream& out) {
-    out << "usage: quillbay-host [--module PATH | --in-process] [--log-level N] SCENARIO...\n"
+    out << "usage: quillbay-host [--module PATH | --in-process] [--log-level N]\n"
+           "                     [--payload-limit N] SCENARIO...\n"
            "  --module PATH   load this module (default: " QUILLBAY_DEFAULT_MODULE
            ")\n"
            "  --in-process    drive the core linked into this program; its waits then run\n"
            "                  on the virtual clock that \"advance\" moves\n"
            "  --log-level N   print log lines from level N on (10 trace .. 50 severe);\n"
            "                  overrides the scenario's log-level\n"
+           "  --payload-limit N  print at most N characters of a payload or reply (0: all);\n"
+           "                  overrides the scenario's payload-limit\n"
            "Exit status: 0 when every expectation holds, 1 when one fails, 2 on bad usage,\n"
            "a scenario that does not parse or a module that does not load.\n";
 }
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     std::string modulePath = QUILLBAY_DEFAULT_MODULE;
     bool inProcess = false;
     std::optional<int> logLevel;
+    std::optional<std::size_t> payloadLimit;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
             inProcess = true;
         } else if (arg == "--log-level" && i + 1 < argc) {
             logLevel = std::atoi(argv[++i]);
+        } else if (arg == "--payload-limit" && i + 1 < argc) {
+            payloadLimit = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else if (arg == "--help" || arg == "-h") {
             usage(std::cout);
             return 0;
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
         {
             hub::StandInHub hub(entryPoints);
             hub.setTranscript(&std::cout, logLevel.value_or(scenario->logLevel().value_or(0)));
+            hub.setPayloadLimit(payloadLimit.value_or(scenario->payloadLimit().value_or(0)));
             const std::wstring initXml =
                 hub::StandInHub::defaultInitXml(StringUtils::fromUTF8String(home.appletDir()));
             outcome = scenario->run(hub, &clock, std::cout, initXml);
