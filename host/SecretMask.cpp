@@ -152,6 +152,16 @@ void knownSpans(std::wstring_view text, const std::vector<std::wstring>& known,
     }
 }
 
+// A flag or a count under a secret-sounding name ("isTokenValid": "true") is
+// masked where it stands, but hiding every "true" elsewhere would hide the
+// conversation.
+bool worthRemembering(const std::wstring& value) {
+    if (value.size() < kShortestKnownSecret || value == kMaskedSecret) return false;
+    if (value == L"true" || value == L"false" || value == L"null") return false;
+    return !std::all_of(value.begin(), value.end(),
+                        [](wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)); });
+}
+
 std::vector<Span> secretSpans(std::wstring_view text) {
     std::vector<Span> spans;
     elementSpans(text, spans);
@@ -195,7 +205,7 @@ std::wstring maskSecrets(std::wstring_view text, const std::vector<std::wstring>
 void collectSecrets(std::wstring_view text, std::vector<std::wstring>& secrets) {
     for (const Span& span : secretSpans(text)) {
         std::wstring value(text.substr(span.begin, span.end - span.begin));
-        if (value.empty() || value == kMaskedSecret) continue;
+        if (!worthRemembering(value)) continue;
         if (std::find(secrets.begin(), secrets.end(), value) == secrets.end())
             secrets.push_back(std::move(value));
     }
