@@ -113,13 +113,9 @@ class ProcessorTqePanel final : public TqePrivate::Panel {
     }
 
     void sendAnalyticsEvent(const AnalyticsEventData& event) override {
-        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
-        if (p == nullptr) return;
-        std::wstring reply;
-        p->sendToApplet(reply, L"Analytics_CoreExt", L"1.0", L"wexo.analytics.gqn.sendEvent",
-                        event.toGQNEventXML());
-        p->sendToApplet(reply, L"Analytics_CoreExt", L"1.0", L"wexo.analytics.ingest.sendEvent",
-                        event.toIngestEventXML());
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance()) {
+            p->SendAnalyticsEvent(event);
+        }
     }
 };
 

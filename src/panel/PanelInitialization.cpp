@@ -99,6 +99,8 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
     // A database that cannot be opened leaves the panel running without it;
     // its operations then report their own failures.
     dataManager = std::make_unique<FileSyncDataManager>();
+    dataManager->setAnalyticsSender(
+        [this](const AnalyticsEventData& event) { SendAnalyticsEvent(event); });
     dataManager->buildSchemaStatements();
     if (!dataManager->initDatabase()) {
         hostLog(kLogSevere, kInitComponent, L"",

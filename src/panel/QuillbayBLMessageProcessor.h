@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "applet/AnalyticsEventData.h"
 #include "applet/ProcessMessageManager.h"
 #include "data/FolderManager.h"
 #include "data/JobManager.h"
@@ -25,6 +26,7 @@ class CmdCtrClient;
 class ContainerClient;
 class FileSyncDataManager;
 class K4ConfigClient;
+class XmlNode;
 
 // What "UPDATE_VIEW" last carried for a cloud; a missing entry reads as zeros.
 struct SentViewState {
@@ -214,6 +216,34 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> canStartJobs{true};
     std::atomic<bool> isShuttingDown{false};
     std::wstring observerId;
+
+    // ==== Sign-in, sign-out, user context, the sync engine's life, the
+    // ==== observer and the analytics senders (SignInHandlers.cpp,
+    // ==== UserContextHandlers.cpp, ShutdownHandlers.cpp,
+    // ==== ObserverRegistration.cpp, AnalyticsSenders.cpp) ====
+
+    // Both forms of the event, synchronously; the answers are not read.
+    bool SendAnalyticsEvent(const AnalyticsEventData& event);
+    // The ingest form of a bare parameter list, synchronously.
+    bool SendIngestAnalyticsEvent(const AnalyticsParamList& params);
+    // The event-service form, then the ingest form, sent synchronously or
+    // asynchronously.
+    void sendAnalyticsEventForms(const AnalyticsEventData& event, bool asynchronous);
+    void sendAnalyticsDocument(const std::wstring& name, const std::wstring& document,
+                               bool asynchronous);
+
+    // Registers the panel's observer with the sync engine, unless one is
+    // registered or its registration is on its way.
+    void SendObserverCreate();
+    static bool addObserveElement(const XmlNode& parent, const std::wstring& type,
+                                  const std::wstring& attributeName,
+                                  const std::wstring& attributeValue);
+    // The engine's observer is gone (sign-out, engine restart): empties
+    // observerId and allows a new registration.
+    void forgetObserver();
+    // Guarded by stateLock, with observerId.
+    bool isObserverCreatePending = false;
+    // ==== end of sign-in ====
 
     // ---- Localisation cache: key to text ----
     std::map<std::wstring, std::wstring> localizedTextCache;

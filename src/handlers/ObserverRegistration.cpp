@@ -1,0 +1,83 @@
+// The panel's observer of the sync engine: the panel hears of its jobs only
+// through the notifications this registration asks for.
+
+#include <array>
+#include <mutex>
+
+#include "applet/CmdCtrClient.h"
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
+constexpr const wchar_t* kCreateRequest = L"sync.in.request.observer.create";
+
+// "sync.out.notify.job.fileprogress" has no handler; the engine's
+// notifications of it are answered as unknown messages.
+constexpr std::array<const wchar_t*, 6> kObservedNotifications = {
+    L"sync.out.notify.job.status",       L"sync.out.notify.job.progress",
+    L"sync.out.notify.job.quota",        L"sync.out.notify.job.fileevent",
+    L"sync.out.notify.job.fileprogress", L"sync.out.notify.job.menuselected",
+};
+
+}  // namespace
+
+bool QuillbayBLMessageProcessor::addObserveElement(const XmlNode& parent, const std::wstring& type,
+                                                   const std::wstring& attributeName,
+                                                   const std::wstring& attributeValue) {
+    XMLParser element;
+    XmlElement observe;
+    if (!element.initWithXMLString(L"<observe/>") || !element.getRootNode(observe)) return false;
+    if (!element.addAttributeToNode(observe, L"type", type)) return false;
+    if (!attributeName.empty() &&
+        !element.addAttributeToNode(observe, attributeName, attributeValue))
+        return false;
+    return element.addChildToNode(observe, parent);
+}
+
+void QuillbayBLMessageProcessor::SendObserverCreate() {
+    std::wstring userId;
+    {
+        // Sign-in and the start of syncing may both ask for the observer; a
+        // second one would deliver every notification twice and outlive
+        // the destroy request at sign-out, which names only one.
+        std::lock_guard lock(stateLock);
+        if (!observerId.empty() || isObserverCreatePending) {
+            hostLog(kLogInfo, kComponent, L"",
+                    L"Observer already registered or requested with brindle, not registering "
+                    L"again");
+            return;
+        }
+        isObserverCreatePending = true;
+        userId = userProfile.userId;
+    }
+
+    XMLParser document;
+    XmlElement root;
+    std::wstring text;
+    bool built = document.initWithXMLString(L"<message/>") && document.getRootNode(root) &&
+                 document.addChildToNode(L"filteruserid", userId, root) &&
+                 document.addChildToNode(L"type", kCreateRequest, root) &&
+                 document.addChildToNode(L"requestid", appletInstanceID, root) &&
+                 document.addChildToNode(L"filterjob", L"files", root);
+    for (const wchar_t* type : kObservedNotifications) {
+        built = built && addObserveElement(root, type, L"", L"");
+    }
+    built = built && document.getXMLString(text);
+
+    const bool sent = built && cmdCtrClient && cmdCtrClient->sendToBRDL(kCreateRequest, text);
+    if (!sent) {
+        // Nothing is on its way, so a later call may try again.
+        std::lock_guard lock(stateLock);
+        isObserverCreatePending = false;
+        hostLog(kLogError, kComponent, L"", L"Could not send the observer registration to brindle");
+    }
+}
+
+void QuillbayBLMessageProcessor::forgetObserver() {
+    std::lock_guard lock(stateLock);
+    observerId.clear();
+    isObserverCreatePending = false;
+}
