@@ -100,6 +100,8 @@ struct MoveCase {
     bool expectDone;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
+
 class FolderMoveTableTest : public FolderManagerTest,
                             public ::testing::WithParamInterface<MoveCase> {};
 

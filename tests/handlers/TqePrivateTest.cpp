@@ -101,6 +101,8 @@ struct PayloadCase {
     int skippedLines;               // level-40 lines about skipped entries
 };
 
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.label; }
+
 class CloudListPayloadTest : public TqePrivateTest,
                              public ::testing::WithParamInterface<PayloadCase> {};
 
