@@ -1,7 +1,7 @@
 #include "utils/XMLParser.h"
 
-#include <cwctype>
-#include <sstream>
+#include <cstdint>
+#include <stdexcept>
 
 #include "applet/Logging.h"
 #include "platform/Platform.h"
@@ -11,28 +11,134 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"XMLParser";
+// Child names of 260 characters or more are outside what callers handle.
 constexpr std::size_t kMaxChildNameLength = 259;
+// The DOM's generic failure and its null-reference error, for the log lines
+// that callers and support tooling match on.
+constexpr unsigned kComErrorFail = 0x80004005u;
+constexpr unsigned kComErrorPointer = 0x80004003u;
 
-// The module's queries count positions from 0; XPath counts from 1.
+// Comments and processing instructions stay in the tree as the DOM keeps
+// them; the XML declaration and any document type declaration are dropped
+// unread, so no entity is ever declared, fetched or expanded. Fragment mode
+// only lets top-level text through so that acceptDocument can refuse it.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
+
+// An error raised by a DOM call, reported with its error code.
+class DomError : public std::runtime_error {
+  public:
+    explicit DomError(unsigned code) : std::runtime_error("DOM error"), code(code) {}
+    unsigned code;
+};
+
+// A document is well formed only with exactly one top-level element and no
+// text outside it.
+bool acceptDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result) {
+    if (!result) return false;
+    int elements = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        switch (n.type()) {
+            case pugi::node_element:
+                ++elements;
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                return false;
+            default:
+                break;
+        }
+    }
+    return elements == 1;
+}
+
+bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+// Adds one to a run of decimal digits without any width limit.
+std::wstring incremented(std::wstring digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != L'9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = L'0';
+    }
+    return L"1" + digits;
+}
+
+// Callers write positions counted from 0, as the module's query language
+// always did; XPath counts from 1. Only a predicate that is a bare number is
+// a position; quoted literals are copied untouched.
 std::string toXPath(const std::wstring& query) {
+    if (query.find(L'[') == std::wstring::npos) return StringUtils::toUTF8String(query);
     std::wstring out;
     out.reserve(query.size() + 4);
+    wchar_t quote = 0;
     for (std::size_t i = 0; i < query.size(); ++i) {
-        if (query[i] == L'[') {
+        const wchar_t c = query[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            out += c;
+            continue;
+        }
+        if (c == L'\'' || c == L'"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == L'[') {
             std::size_t j = i + 1;
-            while (j < query.size() && std::iswdigit(query[j])) ++j;
-            if (j > i + 1 && j < query.size() && query[j] == L']') {
-                const long long index = std::stoll(query.substr(i + 1, j - i - 1));
+            while (j < query.size() && isSpace(query[j])) ++j;
+            const std::size_t digitsBegin = j;
+            while (j < query.size() && isDigit(query[j])) ++j;
+            const std::size_t digitsEnd = j;
+            while (j < query.size() && isSpace(query[j])) ++j;
+            if (digitsEnd > digitsBegin && j < query.size() && query[j] == L']') {
                 out += L'[';
-                out += std::to_wstring(index + 1);
+                out += incremented(query.substr(digitsBegin, digitsEnd - digitsBegin));
                 out += L']';
                 i = j;
                 continue;
             }
         }
-        out += query[i];
+        out += c;
     }
     return StringUtils::toUTF8String(out);
+}
+
+bool isNameStart(std::uint32_t u) {
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' ||
+           (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF) ||
+           (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) ||
+           (u >= 0x200C && u <= 0x200D) || (u >= 0x2070 && u <= 0x218F) ||
+           (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xD7FF) ||
+           (u >= 0xF900 && u <= 0xFDCF) || (u >= 0xFDF0 && u <= 0xFFFD) ||
+           (u >= 0x10000 && u <= 0xEFFFF);
+}
+
+bool isNameChar(std::uint32_t u) {
+    return isNameStart(u) || u == '-' || u == '.' || (u >= '0' && u <= '9') || u == 0xB7 ||
+           (u >= 0x300 && u <= 0x36F) || (u >= 0x203F && u <= 0x2040);
+}
+
+// The DOM refuses to create a node whose name is not an XML name; a library
+// that accepted one would serialise text that no peer can parse.
+bool isXmlName(const std::wstring& name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool first = i == 0;
+        auto u = static_cast<std::uint32_t>(name[i]);
+        if (sizeof(wchar_t) == 2 && u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size()) {
+            const auto low = static_cast<std::uint32_t>(name[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (first ? !isNameStart(u) : !isNameChar(u)) return false;
+    }
+    return true;
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -48,25 +154,51 @@ std::wstring serialise(pugi::xml_node node) {
     return StringUtils::fromUTF8String(writer.text);
 }
 
-void appendText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            out += child.value();
-        } else if (child.type() == pugi::node_element) {
-            appendText(child, out);
+// The text of every text and CDATA node under node, in document order.
+// Iterative, so that hostile nesting depth cannot exhaust the stack.
+void appendDescendantText(pugi::xml_node node, std::string& out) {
+    pugi::xml_node cur = node.first_child();
+    while (cur) {
+        const pugi::xml_node_type type = cur.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            out += cur.value();
+        } else if (type == pugi::node_element && cur.first_child()) {
+            cur = cur.first_child();
+            continue;
         }
+        while (!cur.next_sibling()) {
+            cur = cur.parent();
+            if (!cur || cur == node) return;
+        }
+        cur = cur.next_sibling();
+    }
+}
+
+std::wstring nodeName(pugi::xml_node node) {
+    switch (node.type()) {
+        case pugi::node_element:
+        case pugi::node_pi:
+            return StringUtils::fromUTF8String(node.name());
+        case pugi::node_pcdata:
+            return L"#text";
+        case pugi::node_cdata:
+            return L"#cdata-section";
+        case pugi::node_comment:
+            return L"#comment";
+        case pugi::node_document:
+            return L"#document";
+        default:
+            return std::wstring();
     }
 }
 
 }  // namespace
 
-std::wstring XmlNode::name() const {
-    return node_ ? StringUtils::fromUTF8String(node_.name()) : std::wstring();
-}
+std::wstring XmlNode::name() const { return node_ ? nodeName(node_) : std::wstring(); }
 
 XmlNode XmlNodeList::item(long index) const {
     if (index < 0 || index >= length()) return XmlNode();
-    return XmlNode(doc_, nodes_[static_cast<std::size_t>(index)]);
+    return XmlNode(doc_, nodes_[static_cast<std::size_t>(index)].node());
 }
 
 XMLParser::XMLParser(LoggerObject* logger) : logger_(logger) {}
@@ -82,75 +214,108 @@ void XMLParser::log(int level, const wchar_t* fmt, const Args&... args) {
     }
 }
 
+// A failed DOM call (a bad query, a refused node) is logged with its error
+// code; anything else, such as exhausted memory, with the system error only.
+void XMLParser::logCaught(const wchar_t* op, int comLevel, const std::exception& error) {
+    unsigned code = 0;
+    bool dom = false;
+    if (const auto* d = dynamic_cast<const DomError*>(&error)) {
+        code = d->code;
+        dom = true;
+    } else if (dynamic_cast<const pugi::xpath_exception*>(&error)) {
+        code = kComErrorFail;
+        dom = true;
+    }
+    if (dom) {
+        log(comLevel, L"Caught exception in ... %ls. com error:%x  system error:%d", op, code,
+            platform::lastError());
+    } else {
+        log(kLogError, L"Caught exception in ... %ls. error:%d", op, platform::lastError());
+    }
+}
+
 std::wstring XMLParser::textOf(pugi::xml_node node) {
     if (!node) return std::wstring();
-    if (node.type() != pugi::node_element && node.type() != pugi::node_document) {
+    const pugi::xml_node_type type = node.type();
+    if (type != pugi::node_element && type != pugi::node_document) {
         return StringUtils::fromUTF8String(node.value());
     }
     std::string text;
-    appendText(node, text);
+    appendDescendantText(node, text);
     return StringUtils::fromUTF8String(text);
 }
 
 bool XMLParser::loadFromUtf8(const std::string& utf8) {
     auto doc = std::make_shared<pugi::xml_document>();
-    // Default parsing expands only the predefined entities and character
-    // references; document type declarations are never acted on.
     const pugi::xml_parse_result result =
-        doc->load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result || !doc->document_element()) return false;
+        doc->load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
+    if (!acceptDocument(*doc, result)) return false;
     document_ = std::move(doc);
     return true;
 }
 
 bool XMLParser::initWithXMLString(const std::wstring& xml) {
-    return loadFromUtf8(StringUtils::toUTF8String(xml));
-}
-
-bool XMLParser::initWithUTF8XMLString(const char* utf8) {
-    if (utf8 == nullptr) return false;
-    std::wstring wide;
-    if (!StringUtils::utf8ToNative(utf8, wide, logger_)) return false;
-    return initWithXMLString(wide);
-}
-
-bool XMLParser::initWithXMLPath(const std::wstring& path) {
-    auto doc = std::make_shared<pugi::xml_document>();
-    const std::string nativePath = StringUtils::toUTF8String(path);
-    pugi::xml_parse_result result = doc->load_file(nativePath.c_str(), pugi::parse_default);
-    if (result && doc->document_element()) {
-        document_ = std::move(doc);
-        return true;
-    }
-    platform::setLastErrorFromErrno();
-    std::wstring text;
-    if (FileUtils::readFileContents(path, text) && initWithXMLString(text)) return true;
-    log(kLogError, L"Failed to load xml %ls. system error:%d", path, platform::lastError());
-    return false;
-}
-
-bool XMLParser::select(const std::wstring& query, std::vector<pugi::xml_node>& nodes,
-                       const wchar_t* op) {
     try {
-        pugi::xpath_query compiled(toXPath(query).c_str());
-        const pugi::xpath_node_set set = compiled.evaluate_node_set(*document_);
-        nodes.clear();
-        for (const pugi::xpath_node& n : set) {
-            nodes.push_back(n.node() ? n.node() : n.parent());
-        }
-        return true;
-    } catch (const std::exception&) {
-        const int level = std::wstring(op) == L"stringValueForXQuery" ? kLogWarning : kLogError;
-        log(level, L"Caught exception in ... %ls. com error:%x  system error:%d", op, 0x80004005u,
-            platform::lastError());
+        return loadFromUtf8(StringUtils::toUTF8String(xml));
+    } catch (const std::exception& e) {
+        logCaught(L"initWithXMLString", kLogError, e);
         return false;
     }
 }
 
+bool XMLParser::initWithUTF8XMLString(const char* utf8) {
+    if (utf8 == nullptr) return false;
+    try {
+        std::wstring wide;
+        if (!StringUtils::utf8ToNative(utf8, wide, logger_)) return false;
+        return initWithXMLString(wide);
+    } catch (const std::exception& e) {
+        logCaught(L"initWithUTF8XMLString", kLogError, e);
+        return false;
+    }
+}
+
+bool XMLParser::initWithXMLPath(const std::wstring& path) {
+    try {
+        // Loading by path honours the file's own encoding (byte-order mark or
+        // declaration); the text read is the fallback for what that refuses.
+        auto doc = std::make_shared<pugi::xml_document>();
+        const std::string nativePath = StringUtils::toUTF8String(path);
+        const pugi::xml_parse_result result = doc->load_file(nativePath.c_str(), kParseOptions);
+        if (acceptDocument(*doc, result)) {
+            document_ = std::move(doc);
+            return true;
+        }
+        if (result.status == pugi::status_file_not_found ||
+            result.status == pugi::status_io_error) {
+            platform::setLastErrorFromErrno();
+        }
+        std::wstring text;
+        if (FileUtils::readFileContents(path, text) &&
+            loadFromUtf8(StringUtils::toUTF8String(text))) {
+            return true;
+        }
+        log(kLogError, L"Failed to load xml %ls. system error:%d", path, platform::lastError());
+        return false;
+    } catch (const std::exception& e) {
+        logCaught(L"initWithXMLPath", kLogError, e);
+        return false;
+    }
+}
+
+pugi::xpath_node XMLParser::selectFirst(const std::wstring& query) {
+    const pugi::xpath_query compiled(toXPath(query).c_str());
+    return compiled.evaluate_node(*document_);
+}
+
 bool XMLParser::nodeExistsXQuery(const std::wstring& query) {
     if (!document_) return false;
-    std::vector<pugi::xml_node> nodes;
-    return select(query, nodes, L"nodeExistsXQuery") && !nodes.empty();
+    try {
+        return static_cast<bool>(selectFirst(query));
+    } catch (const std::exception& e) {
+        logCaught(L"nodeExistsXQuery", kLogError, e);
+        return false;
+    }
 }
 
 bool XMLParser::stringValueForXQuery(const std::wstring& query, std::wstring& out) {
@@ -158,10 +323,24 @@ bool XMLParser::stringValueForXQuery(const std::wstring& query, std::wstring& ou
         log(kLogWarning, L"stringValueForXQuery ... XMLParser not Initialized ...");
         return false;
     }
-    std::vector<pugi::xml_node> nodes;
-    if (!select(query, nodes, L"stringValueForXQuery") || nodes.empty()) return false;
-    out = textOf(nodes.front());
-    return true;
+    // The existence check runs first and reports its own failure, exactly as
+    // nodeExistsXQuery would; its first match is the node whose text is read.
+    pugi::xpath_node first;
+    try {
+        first = selectFirst(query);
+    } catch (const std::exception& e) {
+        logCaught(L"nodeExistsXQuery", kLogError, e);
+        return false;
+    }
+    if (!first) return false;
+    try {
+        out = first.attribute() ? StringUtils::fromUTF8String(first.attribute().value())
+                                : textOf(first.node());
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"stringValueForXQuery", kLogWarning, e);
+        return false;
+    }
 }
 
 XmlElement XMLParser::getNodeForXQuery(const std::wstring& query) {
@@ -169,10 +348,14 @@ XmlElement XMLParser::getNodeForXQuery(const std::wstring& query) {
         log(kLogWarning, L"getNodeForXQuery ... XMLParser not Initialized ...");
         return XmlElement();
     }
-    std::vector<pugi::xml_node> nodes;
-    if (!select(query, nodes, L"getNodeForXQuery") || nodes.empty()) return XmlElement();
-    if (nodes.front().type() != pugi::node_element) return XmlElement();
-    return XmlElement(document_, nodes.front());
+    try {
+        const pugi::xpath_node first = selectFirst(query);
+        if (!first.node() || first.node().type() != pugi::node_element) return XmlElement();
+        return XmlElement(document_, first.node());
+    } catch (const std::exception& e) {
+        logCaught(L"getNodeForXQuery", kLogError, e);
+        return XmlElement();
+    }
 }
 
 XmlNodeList XMLParser::getNodeListForXQuery(const std::wstring& query, long* count) {
@@ -181,10 +364,18 @@ XmlNodeList XMLParser::getNodeListForXQuery(const std::wstring& query, long* cou
         log(kLogWarning, L"getNodeListForXQuery ... XMLParser not Initialized ...");
         return XmlNodeList();
     }
-    std::vector<pugi::xml_node> nodes;
-    if (!select(query, nodes, L"getNodeListForXQuery") || nodes.empty()) return XmlNodeList();
-    if (count) *count = static_cast<long>(nodes.size());
-    return XmlNodeList(document_, std::move(nodes));
+    try {
+        const pugi::xpath_query compiled(toXPath(query).c_str());
+        pugi::xpath_node_set set = compiled.evaluate_node_set(*document_);
+        if (set.empty()) return XmlNodeList();
+        set.sort();
+        std::vector<pugi::xpath_node> nodes(set.begin(), set.end());
+        if (count) *count = static_cast<long>(nodes.size());
+        return XmlNodeList(document_, std::move(nodes));
+    } catch (const std::exception& e) {
+        logCaught(L"getNodeListForXQuery", kLogError, e);
+        return XmlNodeList();
+    }
 }
 
 XmlElement XMLParser::getNodeAtIndexFromNodeList(const XmlNodeList& list, long index) {
@@ -204,10 +395,18 @@ XmlElement XMLParser::getNodeAtIndexFromNodeList(const XmlNodeList& list, long i
 XmlNodeList XMLParser::getChildNodes(const XmlNode& node, long& count) {
     count = 0;
     if (!document_ || !node || !node.raw().first_child()) return XmlNodeList();
-    std::vector<pugi::xml_node> children;
-    for (pugi::xml_node c = node.raw().first_child(); c; c = c.next_sibling()) children.push_back(c);
-    count = static_cast<long>(children.size());
-    return XmlNodeList(node.document(), std::move(children));
+    try {
+        std::vector<pugi::xpath_node> children;
+        for (pugi::xml_node c = node.raw().first_child(); c; c = c.next_sibling()) {
+            children.emplace_back(c);
+        }
+        count = static_cast<long>(children.size());
+        return XmlNodeList(node.document(), std::move(children));
+    } catch (const std::exception& e) {
+        count = 0;
+        logCaught(L"getChildNodes", kLogError, e);
+        return XmlNodeList();
+    }
 }
 
 bool XMLParser::getRootNode(XmlElement& out) {
@@ -229,8 +428,19 @@ std::map<std::wstring, std::wstring> XMLParser::getAttrsMapOfNode(const XmlNode&
         log(kLogWarning, L"getAttrsMapOfNode ... Node is null.");
         return result;
     }
-    for (pugi::xml_attribute a = node.raw().first_attribute(); a; a = a.next_attribute()) {
-        result.emplace(StringUtils::fromUTF8String(a.name()), StringUtils::fromUTF8String(a.value()));
+    // Only elements have an attribute collection.
+    if (node.raw().type() != pugi::node_element) {
+        log(kLogWarning, L"Failed to get Attributes from the Node :%d", platform::lastError());
+        return result;
+    }
+    try {
+        for (pugi::xml_attribute a = node.raw().first_attribute(); a; a = a.next_attribute()) {
+            result.emplace(StringUtils::fromUTF8String(a.name()),
+                           StringUtils::fromUTF8String(a.value()));
+        }
+    } catch (const std::exception& e) {
+        logCaught(L"getAttrsMapOfNode", kLogError, e);
+        result.clear();
     }
     return result;
 }
@@ -245,16 +455,34 @@ std::map<std::wstring, std::wstring> XMLParser::getMapFromNode(const XmlNode& no
         log(kLogWarning, L"getMapFromNode ... Node is null.");
         return result;
     }
-    for (pugi::xml_node c = node.raw().first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        std::wstring name = StringUtils::fromUTF8String(c.name());
-        // Names that long never occur; they are skipped rather than cut.
-        if (name.size() > kMaxChildNameLength) continue;
-        std::wstring text = textOf(c);
-        if (text.empty()) continue;
-        result.emplace(std::move(name), std::move(text));
+    try {
+        for (pugi::xml_node c = node.raw().first_child(); c; c = c.next_sibling()) {
+            std::wstring name = nodeName(c);
+            // Names that long never occur; they are skipped rather than cut.
+            if (name.empty() || name.size() > kMaxChildNameLength) continue;
+            std::wstring text = textOf(c);
+            if (text.empty()) continue;
+            result.emplace(std::move(name), std::move(text));
+        }
+    } catch (const std::exception& e) {
+        logCaught(L"getMapFromNode", kLogError, e);
+        result.clear();
     }
     return result;
+}
+
+bool XMLParser::appendElement(const std::wstring& name, const std::wstring& value,
+                              const XmlNode& parent, XmlElement& appended) {
+    if (!isXmlName(name)) throw DomError(kComErrorFail);
+    const std::string utf8Name = StringUtils::toUTF8String(name);
+    pugi::xml_node child = parent.raw().append_child(utf8Name.c_str());
+    // Only elements (and the document) can take a child element.
+    if (!child) throw DomError(kComErrorFail);
+    if (!value.empty()) {
+        child.append_child(pugi::node_pcdata).set_value(StringUtils::toUTF8String(value).c_str());
+    }
+    appended = XmlElement(parent.document(), child);
+    return true;
 }
 
 bool XMLParser::addChildToNode(const std::wstring& name, const std::wstring& value,
@@ -273,18 +501,12 @@ bool XMLParser::addChildToNode(const std::wstring& name, const std::wstring& val
         log(kLogWarning, L"addChildToNode ... node is null!");
         return false;
     }
-    const std::string utf8Name = StringUtils::toUTF8String(name);
-    pugi::xml_node child = parent.raw().append_child(utf8Name.c_str());
-    if (!child) {
-        log(kLogError, L"Caught exception in ... addChildToNode. com error:%x  system error:%d",
-            0x80004005u, platform::lastError());
+    try {
+        return appendElement(name, value, parent, appended);
+    } catch (const std::exception& e) {
+        logCaught(L"addChildToNode", kLogError, e);
         return false;
     }
-    if (!value.empty()) {
-        child.append_child(pugi::node_pcdata).set_value(StringUtils::toUTF8String(value).c_str());
-    }
-    appended = XmlElement(parent.document(), child);
-    return true;
 }
 
 bool XMLParser::addChildToNode(const XmlNode& newNode, const XmlNode& parent) {
@@ -296,12 +518,19 @@ bool XMLParser::addChildToNode(const XmlNode& newNode, const XmlNode& parent) {
         log(kLogWarning, L"addChildToNode ... newNode or node is null!");
         return false;
     }
-    if (!parent.raw().append_copy(newNode.raw())) {
-        log(kLogError, L"Caught exception in ... addChildToNode. com error:%x  system error:%d",
-            0x80004005u, platform::lastError());
+    try {
+        // Within one document the node moves, as a DOM append does (and a
+        // node cannot go under itself); from another document it is copied,
+        // which leaves the source document as it was.
+        const bool sameDocument = newNode.raw().root() == parent.raw().root();
+        const pugi::xml_node added = sameDocument ? parent.raw().append_move(newNode.raw())
+                                                  : parent.raw().append_copy(newNode.raw());
+        if (!added) throw DomError(kComErrorFail);
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"addChildToNode", kLogError, e);
         return false;
     }
-    return true;
 }
 
 bool XMLParser::addAttributeToNode(const XmlElement& element, const std::wstring& name,
@@ -310,18 +539,30 @@ bool XMLParser::addAttributeToNode(const XmlElement& element, const std::wstring
         log(kLogSevere, L"xmldoc not initialized");
         return false;
     }
+    // The literal backslash-n ends the line as log readers have always seen it.
     if (!element || element.raw().type() != pugi::node_element) {
-        log(kLogSevere, L"Failed to add Attribute to XML error :%d", platform::lastError());
+        log(kLogSevere, L"Error Occured. com error:%x system error:%d\\n", kComErrorPointer,
+            platform::lastError());
         return false;
     }
-    const std::string utf8Name = StringUtils::toUTF8String(name);
-    pugi::xml_attribute attr = element.raw().attribute(utf8Name.c_str());
-    if (!attr) attr = element.raw().append_attribute(utf8Name.c_str());
-    if (!attr || !attr.set_value(StringUtils::toUTF8String(value).c_str())) {
-        log(kLogSevere, L"Failed to add Attribute to XML error :%d", platform::lastError());
+    try {
+        if (!isXmlName(name)) {
+            log(kLogSevere, L"Failed to add Attribute to XML error :%d", platform::lastError());
+            return false;
+        }
+        const std::string utf8Name = StringUtils::toUTF8String(name);
+        pugi::xml_attribute attr = element.raw().attribute(utf8Name.c_str());
+        if (!attr) attr = element.raw().append_attribute(utf8Name.c_str());
+        if (!attr || !attr.set_value(StringUtils::toUTF8String(value).c_str())) {
+            log(kLogSevere, L"Failed to add Attribute to XML error :%d", platform::lastError());
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        log(kLogSevere, L"Error Occured. com error:%x system error:%d\\n", kComErrorFail,
+            platform::lastError());
         return false;
     }
-    return true;
 }
 
 bool XMLParser::getXMLString(std::wstring& out) {
@@ -329,8 +570,13 @@ bool XMLParser::getXMLString(std::wstring& out) {
         log(kLogWarning, L"getXMLString ... XMLParser not Initialized ...");
         return false;
     }
-    out = serialise(*document_);
-    return true;
+    try {
+        out = serialise(*document_);
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"getXMLString", kLogError, e);
+        return false;
+    }
 }
 
 bool XMLParser::getXMLStringOfNode(const XmlNode& node, std::wstring& out) {
@@ -342,8 +588,13 @@ bool XMLParser::getXMLStringOfNode(const XmlNode& node, std::wstring& out) {
         log(kLogWarning, L"getXMLStringOfNode ... node is null!");
         return false;
     }
-    out = serialise(node.raw());
-    return true;
+    try {
+        out = serialise(node.raw());
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"getXMLStringOfNode", kLogError, e);
+        return false;
+    }
 }
 
 bool XMLParser::getNodeXMLString(const XmlNode& node, std::wstring& out) {
@@ -355,8 +606,13 @@ bool XMLParser::getNodeXMLString(const XmlNode& node, std::wstring& out) {
         log(kLogWarning, L"getNodeXMLString ... node is null!");
         return false;
     }
-    pugi::xml_node first = node.raw().first_child();
-    if (!first) return false;
-    out = serialise(first);
-    return true;
+    try {
+        const pugi::xml_node first = node.raw().first_child();
+        if (!first) return false;
+        out = serialise(first);
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"getNodeXMLString", kLogError, e);
+        return false;
+    }
 }

@@ -2,17 +2,16 @@
 
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 class LoggerObject;
 
 // A counted reference to a node: it keeps its document alive, so a node
 // handed out stays valid after the parser that made it is gone.
 class XmlNode {
-public:
+  public:
     XmlNode() = default;
     XmlNode(std::shared_ptr<pugi::xml_document> doc, pugi::xml_node node)
         : doc_(std::move(doc)), node_(node) {}
@@ -20,10 +19,11 @@ public:
     bool isNull() const { return !node_; }
     pugi::xml_node raw() const { return node_; }
     const std::shared_ptr<pugi::xml_document>& document() const { return doc_; }
-    // The element's name (empty for a null node).
+    // The node's DOM name: the tag of an element, "#text" for text, ...
+    // (empty for a null node).
     std::wstring name() const;
 
-private:
+  private:
     std::shared_ptr<pugi::xml_document> doc_;
     pugi::xml_node node_;
 };
@@ -31,27 +31,29 @@ private:
 // An element obtained from a node; null when the node is not an element.
 using XmlElement = XmlNode;
 
+// The nodes a query selected, or a node's children. An attribute in the
+// list counts in its length but is handed out as a null node.
 class XmlNodeList {
-public:
+  public:
     XmlNodeList() = default;
-    XmlNodeList(std::shared_ptr<pugi::xml_document> doc, std::vector<pugi::xml_node> nodes)
+    XmlNodeList(std::shared_ptr<pugi::xml_document> doc, std::vector<pugi::xpath_node> nodes)
         : doc_(std::move(doc)), nodes_(std::move(nodes)), valid_(true) {}
     explicit operator bool() const { return valid_; }
     bool isNull() const { return !valid_; }
     long length() const { return static_cast<long>(nodes_.size()); }
     XmlNode item(long index) const;
 
-private:
+  private:
     std::shared_ptr<pugi::xml_document> doc_;
-    std::vector<pugi::xml_node> nodes_;
+    std::vector<pugi::xpath_node> nodes_;
     bool valid_ = false;
 };
 
 // One XML document, made, filled or queried and destroyed within one
 // operation of its user. Queries are element paths; a position predicate
-// counts from 0.
+// counts from 0. Text is UTF-8 inside the document and wide outside it.
 class XMLParser {
-public:
+  public:
     explicit XMLParser(LoggerObject* logger = nullptr);
     ~XMLParser();
     XMLParser(const XMLParser&) = delete;
@@ -60,7 +62,9 @@ public:
     bool initWithXMLString(const std::wstring& xml);
     bool initWithXMLPath(const std::wstring& path);
     bool initWithUTF8XMLString(const char* utf8);
-    bool initWithUTF8XMLString(const std::string& utf8) { return initWithUTF8XMLString(utf8.c_str()); }
+    bool initWithUTF8XMLString(const std::string& utf8) {
+        return initWithUTF8XMLString(utf8.c_str());
+    }
 
     bool nodeExistsXQuery(const std::wstring& query);
     bool stringValueForXQuery(const std::wstring& query, std::wstring& out);
@@ -86,13 +90,15 @@ public:
     // The concatenated text of a node and its descendants.
     static std::wstring textOf(pugi::xml_node node);
 
-private:
+  private:
     template <typename... Args>
     void log(int level, const wchar_t* fmt, const Args&... args);
+    void logCaught(const wchar_t* op, int comLevel, const std::exception& error);
     bool loadFromUtf8(const std::string& utf8);
-    bool select(const std::wstring& query, std::vector<pugi::xml_node>& nodes, const wchar_t* op);
+    pugi::xpath_node selectFirst(const std::wstring& query);
+    bool appendElement(const std::wstring& name, const std::wstring& value, const XmlNode& parent,
+                       XmlElement& appended);
 
     LoggerObject* logger_;
     std::shared_ptr<pugi::xml_document> document_;
-    bool comInitialised_ = false;
 };
