@@ -3,9 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace platform {
+
+namespace {
+// A limit added to a moment, saturating instead of overflowing.
+std::int64_t deadlineAfter(std::int64_t now, std::int64_t ms) {
+    if (ms <= 0) return now;
+    return ms > std::numeric_limits<std::int64_t>::max() - now
+               ? std::numeric_limits<std::int64_t>::max()
+               : now + ms;
+}
+}  // namespace
 
 // Notifying under the lock: a waiter that sees the change may free the event
 // as soon as it returns, so nothing may touch it after the lock is released.
@@ -28,10 +39,22 @@ bool Event::tryConsume() {
 }
 
 bool Event::waitReal(std::int64_t timeoutMs) {
+    using namespace std::chrono;
+    // Waits in bounded steps: the standard library's timed wait overflows on
+    // limits near the largest duration and then returns at once.
+    constexpr std::int64_t kStepMs = 3600 * 1000;
+    const auto start = steady_clock::now();
     std::unique_lock lock(mutex_);
-    const bool got = cv_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, timeoutMs)),
-                                  [this] { return signalled_; });
-    if (got) signalled_ = false;
+    for (;;) {
+        const std::int64_t elapsed =
+            duration_cast<milliseconds>(steady_clock::now() - start).count();
+        const std::int64_t remaining = timeoutMs - elapsed;
+        if (signalled_ || remaining <= 0) break;
+        cv_.wait_for(lock, milliseconds(std::min(remaining, kStepMs)),
+                     [this] { return signalled_; });
+    }
+    const bool got = signalled_;
+    signalled_ = false;
     return got;
 }
 
@@ -63,8 +86,7 @@ std::int64_t ManualClock::nowMs() {
 
 void ManualClock::schedule(std::int64_t delayMs, std::function<void()> action) {
     std::lock_guard lock(mutex_);
-    actions_.emplace(std::make_pair(now_ + std::max<std::int64_t>(0, delayMs), sequence_++),
-                     std::move(action));
+    actions_.emplace(std::make_pair(deadlineAfter(now_, delayMs), sequence_++), std::move(action));
 }
 
 std::vector<std::int64_t> ManualClock::sleeps() {
@@ -86,7 +108,7 @@ void ManualClock::advance(std::int64_t ms) {
     std::int64_t target;
     {
         std::lock_guard lock(mutex_);
-        target = now_ + std::max<std::int64_t>(0, ms);
+        target = deadlineAfter(now_, ms);
     }
     advanceTo(target);
 }
@@ -142,7 +164,7 @@ void ManualClock::sleepMs(std::int64_t ms) {
     {
         std::lock_guard lock(mutex_);
         sleeps_.push_back(ms);
-        deadline = now_ + std::max<std::int64_t>(0, ms);
+        deadline = deadlineAfter(now_, ms);
     }
     if (autoAdvance_) {
         advanceTo(deadline);
@@ -157,7 +179,7 @@ bool ManualClock::waitFor(Event& event, std::int64_t timeoutMs) {
     {
         std::lock_guard lock(mutex_);
         waits_.push_back(timeoutMs);
-        deadline = now_ + std::max<std::int64_t>(0, timeoutMs);
+        deadline = deadlineAfter(now_, timeoutMs);
     }
     if (event.tryConsume()) return true;
     if (autoAdvance_) {
