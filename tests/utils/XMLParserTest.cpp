@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cwchar>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "applet/Logging.h"
+#include "utils/TempFolder.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -86,25 +86,13 @@ class XMLParserTest : public ::testing::Test {
 // A folder of its own for files the path loads read.
 class XMLParserFileTest : public XMLParserTest {
   protected:
-    void SetUp() override {
-        XMLParserTest::SetUp();
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("xmlparser-test-" + std::to_string(stamp) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-        XMLParserTest::TearDown();
-    }
     std::wstring write(const std::string& name, const std::string& bytes) {
         const std::filesystem::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.wstring();
     }
-    std::filesystem::path dir_;
+    TempFolder temp_;
+    const std::filesystem::path dir_ = temp_.root;
 };
 
 // ---------------------------------------------------------------- queries
