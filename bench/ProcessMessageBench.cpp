@@ -115,6 +115,18 @@ void BM_ProcessMessageRoundTrip(benchmark::State& state) {
     state.SetLabel("payload " + std::to_string(payload().size()) + " chars");
 }
 
+// The handler's own work without the boundary: the parser on the wide
+// payload, answering the same four queries.
+void BM_ParserOnly(benchmark::State& state) {
+    std::wstring values[4];
+    for (auto _ : state) {
+        XMLParser parser;
+        parser.initWithXMLString(payload());
+        for (int i = 0; i < 4; ++i) parser.stringValueForXQuery(kQueries[i], values[i]);
+        benchmark::DoNotOptimize(values);
+    }
+}
+
 // The floor: parse the same payload (already UTF-8, as the library wants it)
 // and answer the same four queries.
 void BM_BareFloor(benchmark::State& state) {
@@ -132,6 +144,7 @@ void BM_BareFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProcessMessageRoundTrip);
+BENCHMARK(BM_ParserOnly);
 BENCHMARK(BM_BareFloor);
 
 }  // namespace

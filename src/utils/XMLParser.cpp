@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "applet/Logging.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
@@ -277,18 +278,18 @@ bool XMLParser::initWithUTF8XMLString(const char* utf8) {
 
 bool XMLParser::initWithXMLPath(const std::wstring& path) {
     try {
-        // Loading by path honours the file's own encoding (byte-order mark or
-        // declaration); the text read is the fallback for what that refuses.
-        auto doc = std::make_shared<pugi::xml_document>();
-        const std::string nativePath = StringUtils::toUTF8String(path);
-        const pugi::xml_parse_result result = doc->load_file(nativePath.c_str(), kParseOptions);
-        if (acceptDocument(*doc, result)) {
-            document_ = std::move(doc);
-            return true;
-        }
-        if (result.status == pugi::status_file_not_found ||
-            result.status == pugi::status_io_error) {
-            platform::setLastErrorFromErrno();
+        // Loading the file's bytes honours its own encoding (byte-order mark
+        // or declaration); its text read as UTF-8 is the fallback for what
+        // that refuses.
+        std::string bytes;
+        if (platform::readFile(path, bytes)) {
+            auto doc = std::make_shared<pugi::xml_document>();
+            const pugi::xml_parse_result result =
+                doc->load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+            if (acceptDocument(*doc, result)) {
+                document_ = std::move(doc);
+                return true;
+            }
         }
         std::wstring text;
         if (FileUtils::readFileContents(path, text) &&

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "applet/Logging.h"
+#include "platform/FileFaults.h"
+#include "platform/Platform.h"
 #include "utils/TempFolder.h"
 #include "utils/XMLParser.h"
 
@@ -412,6 +414,27 @@ INSTANTIATE_TEST_SUITE_P(
                  L"caf\u00E9"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(XMLParserFileTest, RefusedLoadFallsBackToTheFileText) {
+    const std::wstring path = write("payload.xml", "\xEF\xBB\xBF<m>\r\n<a>caf\xC3\xA9</a></m>");
+    platform::injectFileFault(platform::FileOperation::kOpen, path,
+                              platform::kErrorSharingViolation);
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLPath(path));
+    std::wstring out;
+    ASSERT_TRUE(parser.stringValueForXQuery(L"/m/a", out));
+    EXPECT_EQ(out, L"caf\u00E9");
+    EXPECT_THAT(logs(), IsEmpty());
+
+    // Refused both ways: the error of the last refusal is the one logged.
+    platform::injectFileFault(platform::FileOperation::kOpen, path,
+                              platform::kErrorSharingViolation, 2);
+    EXPECT_FALSE(parser.initWithXMLPath(path));
+    const auto lines = logs();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, L"Failed to load xml " + path + L". system error:32");
+    platform::clearFileFaults();
+}
+
 TEST_F(XMLParserFileTest, FailedPathLoadLogsAndKeepsDocument) {
     XMLParser parser;
     ASSERT_TRUE(parser.initWithXMLString(L"<old/>"));
@@ -419,15 +442,17 @@ TEST_F(XMLParserFileTest, FailedPathLoadLogsAndKeepsDocument) {
     EXPECT_FALSE(parser.initWithXMLPath(missing));
     const std::wstring broken = write("broken.xml", "<m><a>1</m>");
     EXPECT_FALSE(parser.initWithXMLPath(broken));
+    EXPECT_FALSE(parser.initWithXMLPath(dir_.wstring()));
     EXPECT_EQ(xmlOf(parser), L"<old/>");
 
     const auto lines = logs();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].level, kLogError);
     EXPECT_EQ(lines[0].product, L"QUIBUtils");
     EXPECT_EQ(lines[0].component, L"XMLParser");
     EXPECT_EQ(lines[0].text, L"Failed to load xml " + missing + L". system error:2");
     EXPECT_THAT(lines[1].text, StartsWith(L"Failed to load xml " + broken + L". system error:"));
+    EXPECT_EQ(lines[2].text, L"Failed to load xml " + dir_.wstring() + L". system error:5");
 }
 
 // ----------------------------------------------------------------- building
