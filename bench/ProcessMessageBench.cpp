@@ -39,7 +39,7 @@ const std::wstring& payload() {
 }
 
 class BenchProcessor : public QuillbayBLMessageProcessor {
-public:
+  public:
     HandlerResult& onProgress(HandlerResult& result, const std::wstring& payload) {
         XMLParser parser;
         if (!parser.initWithXMLString(payload)) {
@@ -74,7 +74,8 @@ BenchProcessor* setUpModule() {
     static BenchProcessor* processor = [] {
         static HostContext context{0, &sendNothing, &logNothing, nullptr, nullptr};
         const wchar_t* initXml =
-            L"<CommandLineArguments><appletID>Quillbay_BL</appletID><appletVersion>1.0</appletVersion>"
+            L"<CommandLineArguments><appletID>Quillbay_BL</appletID><appletVersion>1.0</"
+            L"appletVersion>"
             L"<appletInstanceID>bench</appletInstanceID><appletDIR>/tmp</appletDIR>"
             L"<isHighDPI>0</isHighDPI></CommandLineArguments>";
         initialize(initXml, &context);
