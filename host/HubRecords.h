@@ -124,7 +124,10 @@ struct LogLine {
     std::wstring text;  // the format with its arguments
 };
 
-// A message the hub delivers on its own after answering a send.
+// A message the hub delivers on its own after answering a send. In its
+// payload "{{name}}" stands for the text of the first element "name" of the
+// send's payload (empty when it has none), so an answer can carry the cloud
+// id and request id of the request it answers.
 struct LaterMessage {
     enum class When {
         kAfterSend,    // right after the send returns

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <cwchar>
 #include <latch>
+#include <pugixml.hpp>
 #include <stdexcept>
 
 #include "platform/Clock.h"
+#include "utils/StringUtils.h"
 
 namespace hub {
 
@@ -97,6 +99,38 @@ std::wstring xmlEscape(const std::wstring& text) {
 }
 
 std::wstring orEmpty(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
+
+// Replaces each "{{name}}" of the later messages' payloads with the text of
+// the first element "name" of the sent payload.
+std::vector<LaterMessage> fillFromSent(std::vector<LaterMessage> later, const std::wstring& sent) {
+    pugi::xml_document document;
+    bool parsed = false;
+    for (LaterMessage& l : later) {
+        std::wstring& payload = l.message.payload;
+        for (std::size_t open = payload.find(L"{{"); open != std::wstring::npos;
+             open = payload.find(L"{{", open)) {
+            const std::size_t close = payload.find(L"}}", open + 2);
+            if (close == std::wstring::npos) break;
+            if (!parsed) {
+                const std::string utf8 = StringUtils::toUTF8String(sent);
+                document.load_buffer(utf8.data(), utf8.size());
+                parsed = true;
+            }
+            const std::string name =
+                StringUtils::toUTF8String(payload.substr(open + 2, close - open - 2));
+            std::wstring value;
+            if (!name.empty()) {
+                const pugi::xml_node found = document.find_node([&](pugi::xml_node n) {
+                    return n.type() == pugi::node_element && name == n.name();
+                });
+                if (found) value = StringUtils::fromUTF8String(found.child_value());
+            }
+            payload.replace(open, close + 2 - open, value);
+            open += value.size();
+        }
+    }
+    return later;
+}
 
 }  // namespace
 
@@ -487,7 +521,8 @@ const wchar_t* StandInHub::onSend(const HostMessage* message, ReleaseFunction* r
         }
     }
     transcript_.answered(s, depth());
-    if (rule && !rule->later.empty()) scheduleLater(rule->later, sendReturned);
+    if (rule && !rule->later.empty())
+        scheduleLater(fillFromSent(rule->later, s.record.payload), sendReturned);
     return buffer;
 }
 

@@ -1,0 +1,42 @@
+#include "host/SyncEngineJobs.h"
+
+namespace hub {
+
+MessageRecord jobAnswerMessage(const std::wstring& kind, const std::wstring& status,
+                               const std::wstring& cloudId, const std::wstring& requestId) {
+    const std::wstring type = L"sync.out.response.job." + kind;
+    MessageRecord m =
+        incomingMessage(type, L"<message><cloudid>" + cloudId + L"</cloudid><requestid>" +
+                                  requestId + L"</requestid><type>" + type + L"</type><status>" +
+                                  status + L"</status></message>");
+    m.senderId = L"BRDL";
+    m.senderVersion = L"1.0";
+    m.senderInstanceId.clear();
+    return m;
+}
+
+StandInHub::ScriptId scriptJobAnswer(StandInHub& hub, const JobAnswer& answer) {
+    ScriptedReply reply;
+    reply.targetKind = L"CmdCtr";
+    reply.targetId = L"BRDL";
+    reply.messageName = L"sync.in.request.job." + answer.kind;
+    reply.times = answer.times;
+    LaterMessage later;
+    later.when = answer.when;
+    later.delayMs = answer.delayMs;
+    later.message = jobAnswerMessage(answer.kind, answer.status);
+    reply.later.push_back(std::move(later));
+    return hub.script(std::move(reply));
+}
+
+void scriptJobAnswers(StandInHub& hub, LaterMessage::When when, std::int64_t delayMs) {
+    for (const wchar_t* kind : {L"create", L"destroy", L"enable", L"disable", L"restart"}) {
+        JobAnswer answer;
+        answer.kind = kind;
+        answer.when = when;
+        answer.delayMs = delayMs;
+        scriptJobAnswer(hub, answer);
+    }
+}
+
+}  // namespace hub
