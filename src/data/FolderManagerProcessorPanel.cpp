@@ -16,7 +16,9 @@ class ProcessorFolderPanel final : public FolderManager::Panel {
     }
 
     void sendAnalyticsEvent(const AnalyticsEventData& event) override {
-        TqePrivate::processorPanel().sendAnalyticsEvent(event);
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance()) {
+            p->SendAnalyticsEvent(event);
+        }
     }
 
     void onFolderMoveFailed(FolderManager& manager, const std::wstring& cloudId) override {

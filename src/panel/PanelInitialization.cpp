@@ -107,11 +107,7 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
                 L"There is some error in initialising the database");
     }
     // The folder manager and its favourites manager work with the database
-    // and the clients; the database's analytics events go out as the
-    // private-cloud manager's do.
-    dataManager->setAnalyticsSender([](const AnalyticsEventData& event) {
-        TqePrivate::processorPanel().sendAnalyticsEvent(event);
-    });
+    // and the clients.
     folderManager.initialize(dataManager.get(), blContainerClient.get(), cmdCtrClient.get());
 
     checkIsQuillbayMaskedFromServiceConfig();
