@@ -130,7 +130,9 @@ struct LogLine {
 // id and request id of the request it answers.
 struct LaterMessage {
     enum class When {
-        kAfterSend,    // right after the send returns
+        kAfterSend,    // right after the send returns: on the delivering thread once
+                       // its processMessage returns, or from another thread when
+                       // the send came from a thread the hub is not delivering on
         kRealDelay,    // from another thread, delayMs of real time later
         kVirtualTime,  // when the installed ManualClock reaches now + delayMs
     };

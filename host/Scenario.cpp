@@ -521,12 +521,27 @@ Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, s
     const std::size_t problemsBefore = hub.problems().size();
     say("== scenario " + name_ + "\n");
     for (const ScenarioStep& step : steps_) {
-        say("\n-- " + name_ + ":" + std::to_string(step.line) + "  " + step.source + "\n");
+        const std::string where = name_ + ":" + std::to_string(step.line) + "  " + step.source;
+        if (step.kind == ScenarioStep::Kind::kReply) {
+            // One line per scripted reply: what it will answer.
+            hub.script(step.reply);
+            std::string answer = " (played by the hub)";
+            if (!step.reply.answer) {
+                answer = step.reply.answerNull
+                             ? std::string(" -> (null)")
+                             : " -> \"" + printable(hub.transcript().mask(step.reply.text)) + "\"";
+            }
+            if (!step.reply.later.empty()) {
+                answer += " then " + std::to_string(step.reply.later.size()) + " message(s)";
+            }
+            say("   reply " + where.substr(where.find("reply ") + 6) + answer + "\n");
+            continue;
+        }
+        say("\n-- " + where + "\n");
         const std::uint64_t mark = hub.mark();
         StepResult result;
         switch (step.kind) {
             case ScenarioStep::Kind::kReply:
-                hub.script(step.reply);
                 break;
             case ScenarioStep::Kind::kInitialize:
                 result.hasReply = true;

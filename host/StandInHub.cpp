@@ -242,6 +242,8 @@ int StandInHub::depth() const {
 }
 
 void StandInHub::problem(std::string text) {
+    // Problems are printed too: they may quote a log line or a name.
+    text = printable(transcript_.mask(StringUtils::fromUTF8String(text)));
     transcript_.line("!! " + text);
     std::lock_guard lock(mutex_);
     problems_.push_back(std::move(text));
@@ -270,7 +272,7 @@ int StandInHub::initialize(const std::wstring& initXml) {
 }
 
 int StandInHub::finalize(const std::wstring& argument) {
-    transcript_.line(">> finalize " + printable(argument));
+    transcript_.line(">> finalize " + printable(transcript_.mask(argument)));
     if (!module_.finalize) {
         problem("the module has no finalize");
         return 0;
