@@ -80,7 +80,6 @@ private:
     const bool autoAdvance_;
     std::mutex mutex_;
     std::condition_variable timeChanged_;
-    std::recursive_mutex advanceMutex_;  // one advance at a time
     std::mutex pokeMutex_;               // held while watched events are poked
     std::int64_t now_ = 0;
     std::uint64_t sequence_ = 0;

@@ -12,22 +12,23 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t cp) {
+char* encodeUtf8(char* dst, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *dst++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return dst;
 }
 
 void appendWide(std::wstring& out, char32_t cp) {
@@ -49,12 +50,19 @@ bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 namespace StringUtils {
 
 bool nativeToUTF8(const std::wstring& in, std::string& out) {
-    std::string result;
-    result.reserve(in.size());
-    for (std::size_t i = 0; i < in.size() && in[i] != L'\0'; ++i) {
+    // Every message crosses this conversion, so it writes into a buffer
+    // sized for the worst case instead of growing one byte at a time.
+    const std::size_t length = std::char_traits<wchar_t>::length(in.c_str());
+    std::string result(length * 4, '\0');
+    char* dst = result.data();
+    for (std::size_t i = 0; i < length; ++i) {
         char32_t cp = static_cast<char32_t>(in[i]);
+        if (cp < 0x80) {
+            *dst++ = static_cast<char>(cp);
+            continue;
+        }
         if constexpr (sizeof(wchar_t) == 2) {
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size()) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
                 const char32_t low = static_cast<char32_t>(in[i + 1]);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
@@ -63,8 +71,9 @@ bool nativeToUTF8(const std::wstring& in, std::string& out) {
             }
         }
         if (isSurrogate(cp) || cp > 0x10FFFF) cp = kReplacement;
-        appendUtf8(result, cp);
+        dst = encodeUtf8(dst, cp);
     }
+    result.resize(static_cast<std::size_t>(dst - result.data()));
     out = std::move(result);
     return true;
 }
@@ -77,8 +86,14 @@ bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger) {
         return true;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(in);
+    result.reserve(std::char_traits<char>::length(in));
     while (*p) {
         const unsigned char b = *p;
+        if (b < 0x80) {
+            result.push_back(static_cast<wchar_t>(b));
+            ++p;
+            continue;
+        }
         int extra;
         char32_t cp;
         if (b < 0x80) {
