@@ -194,9 +194,12 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   "OnLearnMoreLinkClick"
 
     // Sync-engine status, progress and quota:
-    //   "sync.out.response.job.getquota" + "sync.out.notify.job.quota" (one handler),
-    //   "sync.out.response.job.getstatus", "sync.out.notify.job.progress",
-    //   "sync.out.notify.job.status"
+    using P = QuillbayBLMessageProcessor;
+    RegisterPayloadHandler(L"sync.out.response.job.getquota", &P::QuotaResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.notify.job.quota", &P::QuotaResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.job.getstatus", &P::SyncStatusResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.notify.job.progress", &P::SyncProgressFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.notify.job.status", &P::SyncStatusFromSyncCore);
 
     // Job and favourite answers:
     //   "sync.out.response.job.enable" + "sync.out.response.job.disable" (one handler),

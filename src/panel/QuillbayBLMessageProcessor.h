@@ -26,7 +26,9 @@ class CmdCtrClient;
 class ContainerClient;
 class FileSyncDataManager;
 class K4ConfigClient;
+class XMLParser;
 class XmlNode;
+struct TrayNotificationData;
 
 // What "UPDATE_VIEW" last carried for a cloud; a missing entry reads as zeros.
 struct SentViewState {
@@ -249,4 +251,74 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::map<std::wstring, std::wstring> localizedTextCache;
     // Created on first use.
     std::unique_ptr<K4ConfigClient> hubConfigClient;
+
+    // ==== Sync status, view state and view updates ====
+    // (StateManager.cpp, ViewStateMachine.cpp, ViewUpdates.cpp,
+    // SyncStatusHandlers.cpp, PanelVisibility.cpp, TrayNotifications.cpp,
+    // NoNetworkAlert.cpp, data/JobRequestDocument.cpp.) None of these is
+    // called with stateLock held.
+
+    // Turns the sync engine's (major, minor) state pair for a cloud into the
+    // cloud's BrindleState; true when it stored one.
+    class StateManager {
+      public:
+        explicit StateManager(QuillbayBLMessageProcessor& owner) : owner_(owner) {}
+        bool mapToBrindleState(const std::wstring& cloudId, std::uint32_t major,
+                               std::int32_t minor);
+        bool onIdleComplete(const std::wstring& cloudId, std::int32_t minor);
+        bool mapErrorSubState(const std::wstring& cloudId, std::int32_t minor);
+
+      private:
+        bool store(const std::wstring& cloudId, BrindleState state);
+        QuillbayBLMessageProcessor& owner_;
+    };
+    StateManager stateManager{*this};
+
+    // Settles the cloud's view state and shows it outside the panel.
+    void UpdateViewState(BrindleState state, const std::wstring& statusXml,
+                         const std::wstring& cloudId);
+    void UpdateQuotaString(const std::wstring& cloudId);
+    // Empty cloud id: the active cloud.
+    void UpdateView(const std::wstring& cloudId);
+    void AddSpaceAttributes(XMLParser& document, const XmlNode& viewUpdate,
+                            const std::wstring& cloudId);
+    static std::wstring EscapeXmlAttribute(const std::wstring& text);
+
+    HandlerResult& SyncStatusFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& SyncStatusResponseFromSyncCore(HandlerResult& result,
+                                                  const std::wstring& payload);
+    HandlerResult& SyncProgressFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& QuotaResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    void ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major, std::int32_t minor,
+                         const std::wstring& payload);
+    void File_Syncing_Status(const std::wstring& cloudId);
+    bool refreshCloudInfo(bool withPreferences, const std::wstring& cloudId);
+    bool requestQuotaForCloud(const std::wstring& cloudId);
+
+    // Signed in, the engine running, no self-update pending, not masked and
+    // the panel UI not hidden (the last asks the container).
+    bool isPanelOperational();
+    bool isPanelUIHidden();
+    void SendPinStatus(bool showError);
+    // True when the message went to the UI; before the UI's "Init" the
+    // container is asked to launch it and the message is dropped.
+    bool launchUIIfNotRunning(const std::wstring& name, const std::wstring& payload,
+                              bool asynchronous);
+    void BuildLaunchArguments(std::wstring& out);
+    // The one gate of every tray notification of the panel.
+    void showTrayNotification(TrayNotificationData& data);
+    // True when the device was found offline and the alert shown.
+    bool showNoNetworkAlert();
+    void requestBrindlePreferences();
+    // Until the job manager takes them over: the quota and status requests.
+    void getJobQuota(const std::wstring& cloudId, const std::wstring& requestId);
+    void getJobStatus(const std::wstring& cloudId, const std::wstring& requestId);
+
+  private:
+    void drainStatusQueue();
+    void applyQueuedStatus(const std::wstring& cloudId, const std::wstring& payload);
+    void showErrorTrayNotification(const std::wstring& cloudId, const std::wstring& title);
+    void sendJobRequest(const std::wstring& type, const wchar_t* purpose,
+                        const std::wstring& cloudId, const std::wstring& requestId);
+    // ==== end of sync status, view state and view updates ====
 };

@@ -1,0 +1,376 @@
+// The sync engine's status, progress and quota messages. Statuses may
+// arrive on several host threads at once: they are queued per cloud, the
+// newest payload of a cloud replacing an older one that is still waiting,
+// and applied one at a time, in arrival order, by whichever thread found
+// nobody applying.
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include "applet/CmdCtrClient.h"
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "applet/NotificationIconData.h"
+#include "applet/StatusBarData.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
+constexpr const wchar_t* kViewComponent = L"VantorBLMessageProcessor";
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+// The leading decimal number of a text, 0 when there is none; clamped to
+// the 32-bit range.
+std::int32_t leadingInt(const std::wstring& text) {
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+// A byte count as the engine writes it: an unsigned 64-bit decimal. What
+// does not fit a signed 64-bit value (2^63 and more, or a negative text read
+// as unsigned) counts as 0, as does a missing value.
+std::int64_t byteCount(const std::wstring& text) {
+    if (text.empty()) return 0;
+    errno = 0;
+    const unsigned long long value = std::wcstoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > static_cast<unsigned long long>(INT64_MAX)) return 0;
+    return static_cast<std::int64_t>(value);
+}
+
+std::wstring decimal(std::int64_t value) {
+    std::wstring text;
+    StringUtils::int64ToWString(value, text);
+    return text;
+}
+
+}  // namespace
+
+HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult& result,
+                                                                  const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved sync status from Brindle: %ls", payload);
+    if (!isPanelOperational()) {
+        hostLog(kLogError, kComponent, L"",
+                L"Ignoring sync status message recieved when user is not signed in or "
+                L"brindlelaunch or panel frozen not recieved");
+        return answer(result, Status::kSuccess);
+    }
+    XMLParser parser;
+    if (!parser.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"",
+                L"Ignoring invalid xml from brindle for SyncStatusFromSyncCore: %ls", payload);
+        return answer(result, Status::kFailure);
+    }
+    std::wstring cloudId;
+    parser.stringValueForXQuery(L"//message/cloudid", cloudId);
+    {
+        NamedLockGuard guard(brindleStatusLock);
+        if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
+            // The older status was never applied; the cloud keeps its place.
+            it->second = payload;
+            return answer(result, Status::kSuccess);
+        }
+        pendingStatusOrder.push_back(cloudId);
+        pendingStatusByCloud.emplace(cloudId, payload);
+        // The thread that is draining applies it.
+        if (isApplyingStatus) return answer(result, Status::kSuccess);
+        isApplyingStatus = true;
+    }
+    drainStatusQueue();
+    return answer(result, Status::kSuccess);
+}
+
+void QuillbayBLMessageProcessor::drainStatusQueue() {
+    for (;;) {
+        std::wstring cloudId;
+        std::wstring payload;
+        {
+            // Testing for an empty queue and clearing the flag are one step:
+            // a status queued meanwhile is either taken here or finds the
+            // flag clear and drains itself.
+            NamedLockGuard guard(brindleStatusLock);
+            if (pendingStatusOrder.empty()) {
+                isApplyingStatus = false;
+                return;
+            }
+            cloudId = std::move(pendingStatusOrder.front());
+            pendingStatusOrder.pop_front();
+            if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
+                payload = std::move(it->second);
+                pendingStatusByCloud.erase(it);
+            }
+        }
+        try {
+            applyQueuedStatus(cloudId, payload);
+        } catch (const std::exception& e) {
+            // One status that fails must not leave the others queued for good.
+            hostLog(kLogError, kComponent, L"", L"Applying a sync status failed: %s", e.what());
+        }
+    }
+}
+
+void QuillbayBLMessageProcessor::applyQueuedStatus(const std::wstring& cloudId,
+                                                   const std::wstring& payload) {
+    XMLParser parser;
+    if (!parser.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"",
+                L"Invalid XML recieved in sync status from Brindle: %ls", payload);
+        return;
+    }
+    hostLog(kLogTrace, kComponent, L"", L"Processing '%ls' syncstatus in sync status from Brindle.",
+            payload);
+    std::wstring status;
+    parser.stringValueForXQuery(L"//message/status", status);
+    hostLog(kLogTrace, kComponent, L"", L"Recieved '%ls' status in sync status from Brindle.",
+            status);
+    std::wstring majorName;
+    std::wstring minorName;
+    parser.stringValueForXQuery(L"//message/majorstate", majorName);
+    parser.stringValueForXQuery(L"//message/minorstate", minorName);
+
+    std::int32_t major;
+    std::int32_t minor;
+    if (!majorName.empty() && !minorName.empty()) {
+        hostLog(kLogInfo, kComponent, L"",
+                L"Recieved '%ls' majorState in sync status from Brindle.", majorName);
+        hostLog(kLogInfo, kComponent, L"",
+                L"Recieved '%ls' minorstate in sync status from Brindle.", minorName);
+        major = syncState.majorStateValue(majorName);
+        minor = syncState.minorStateValue(minorName);
+    } else {
+        major = syncState.majorStateValue(L"error");
+        minor = syncState.minorStateValue(status);
+    }
+    ApplySyncStatus(cloudId, static_cast<std::uint32_t>(major), minor, payload);
+}
+
+void QuillbayBLMessageProcessor::ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major,
+                                                 std::int32_t minor, const std::wstring& payload) {
+    if (!stateManager.mapToBrindleState(cloudId, major, minor)) return;
+    BrindleState state;
+    {
+        std::lock_guard lock(stateLock);
+        state = static_cast<BrindleState>(syncState[cloudId].brindleState);
+        // Reading the preference creates a missing entry, as "off".
+        const std::wstring preference = preferences.syncPreferences[cloudId].preference;
+        syncState.setBrindleState(cloudId, state, preference == L"on", preference);
+    }
+    UpdateViewState(state, payload, cloudId);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::SyncStatusResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"",
+            L"Recieved syncstatusResponse from Brindle - handled separately only for "
+            L"idle-item_errors and stopped-connectivity: %ls",
+            payload);
+    XMLParser parser;
+    if (!parser.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"",
+                L"Ignoring invalid xml from brindle for SyncStatusResponseFromSyncCore: %ls",
+                payload);
+        return answer(result, Status::kFailure);
+    }
+    std::wstring majorName;
+    std::wstring minorName;
+    parser.stringValueForXQuery(L"//message/majorstate", majorName);
+    parser.stringValueForXQuery(L"//message/minorstate", minorName);
+    // The quota handler asks for the status after every quota message; only
+    // the first connectivity stop after the UI quit may notify.
+    if (!(notifyConnectivityStop && majorName == L"stopped" && minorName == L"connectivity")) {
+        notifyConnectivityStop = false;
+        XmlElement root;
+        if (parser.getRootNode(root)) parser.addChildToNode(L"doNotNotify", L"true", root);
+    }
+    std::wstring document;
+    parser.getXMLString(document);
+    HandlerResult inner;
+    SyncStatusFromSyncCore(inner, document);
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResult& result,
+                                                                    const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved sync progress from Brindle: %ls", payload);
+    XMLParser parser;
+    if (!parser.initWithXMLString(payload)) return answer(result, Status::kFailure);
+
+    std::wstring cloudId;
+    parser.stringValueForXQuery(L"//message/cloudid", cloudId);
+    StatusBarData bar;
+    bar.message = syncState.text(SyncText::StatusBarSyncingText);
+    bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
+
+    std::wstring items;
+    std::wstring total;
+    std::wstring timeLeft;
+    const bool hasItems = parser.stringValueForXQuery(L"//message/items", items);
+    const bool hasTotal = parser.stringValueForXQuery(L"//message/total", total);
+    const bool hasTimeLeft = parser.stringValueForXQuery(L"//message/timeleft", timeLeft);
+    const std::int32_t seconds = hasTimeLeft ? leadingInt(timeLeft) : 0;
+    std::int32_t viewState;
+    {
+        std::lock_guard lock(stateLock);
+        CloudSyncRecord& record = syncState[cloudId];
+        if (hasItems) record.filesSynced = leadingInt(items);
+        if (hasTotal) record.totalFiles = leadingInt(total);
+        if (hasTimeLeft) record.secondsLeft = seconds;
+        viewState = record.viewState;
+    }
+    if (hasItems) StringUtils::replaceAll(bar.message, L"@#<filesSynced>@#", items);
+    if (hasTotal) StringUtils::replaceAll(bar.message, L"@#<totalFiles>@#", total);
+    if (hasTimeLeft) {
+        std::wstring text;
+        std::int32_t amount;
+        if (seconds / 60 == 0) {
+            text = syncState.text(SyncText::SecondText);
+            amount = seconds;
+        } else if (seconds / 60 / 60 == 0) {
+            text = syncState.text(SyncText::MinuteText);
+            amount = seconds / 60;
+        } else {
+            text = syncState.text(SyncText::HourText);
+            amount = seconds / 60 / 60;
+        }
+        StringUtils::replaceAll(text, L"@#<time>@#", decimal(amount));
+        StringUtils::replaceAll(bar.progress, L"@#<timeLeft>@#", text);
+    }
+    bar.imageType = StatusBarData::kImageSpinner;
+    bar.actionType = StatusBarData::kActionPause;
+    bar.onActionMessage = L"StatusBarPauseSync";
+    bar.actionReceiver = {L"Quillbay_BL", L"1.0", appletInstanceID};
+
+    if (viewState == WV_STATE_SYNCING && isPanelOperational()) {
+        if (blContainerClient) blContainerClient->showStatusBar(bar);
+        File_Syncing_Status(cloudId);
+        isProgressStatusBarShown = true;
+        if (blContainerClient) {
+            NotificationIconData icon;
+            icon.iconType = NotificationIconData::kSync;
+            blContainerClient->changeNotificationIcon(icon);
+        }
+    }
+    return answer(result, Status::kSuccess);
+}
+
+void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId) {
+    std::int32_t filesSynced;
+    std::int32_t totalFiles;
+    {
+        std::lock_guard lock(stateLock);
+        const CloudSyncRecord& record = syncState[cloudId];
+        filesSynced = record.filesSynced;
+        totalFiles = record.totalFiles;
+    }
+    XMLParser document;
+    XmlElement root;
+    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"fileSynced", decimal(filesSynced), root);
+    document.addChildToNode(L"totalFiles", decimal(totalFiles), root);
+    std::wstring text;
+    document.getXMLString(text);
+    hostLog(kLogInfo, kViewComponent, L"",
+            L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
+    std::wstring reply;
+    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"File_Syncing_Status", text);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResult& result,
+                                                                     const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved quota response from Brindle: %ls", payload);
+    if (!isSignedIn) return answer(result, Status::kFailure);
+    XMLParser parser;
+    std::wstring cloudId;
+    if (!parser.initWithXMLString(payload) ||
+        !parser.stringValueForXQuery(L"//message/cloudid", cloudId)) {
+        return answer(result, Status::kFailure);
+    }
+    getJobStatus(cloudId, appletInstanceID);
+
+    std::wstring total;
+    std::wstring used;
+    parser.stringValueForXQuery(L"//message/total", total);
+    hostLog(kLogTrace, kComponent, L"",
+            L"Recieved totalSpace:'%ls' in quota response from Brindle.", total);
+    parser.stringValueForXQuery(L"//message/used", used);
+    hostLog(kLogInfo, kComponent, L"", L"Recieved usedSpace:'%ls' in quota response from Brindle.",
+            used);
+    {
+        std::lock_guard lock(stateLock);
+        CloudSyncRecord& record = syncState[cloudId];
+        record.totalSpace = byteCount(total);
+        record.usedSpace = byteCount(used);
+    }
+    UpdateQuotaString(cloudId);
+    UpdateView(L"");
+    return answer(result, Status::kSuccess);
+}
+
+bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudId) {
+    if (!cloudId.empty()) {
+        getJobQuota(cloudId, appletInstanceID);
+        return true;
+    }
+    std::map<std::wstring, std::wstring> jobs;
+    {
+        std::lock_guard lock(stateLock);
+        jobs = jobStates;
+    }
+    for (const auto& [id, jobState] : jobs) {
+        if (!jobState.empty()) getJobQuota(id, appletInstanceID);
+    }
+    return true;
+}
+
+bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
+                                                  const std::wstring& cloudId) {
+    if (cloudId.empty()) {
+        std::map<std::wstring, std::wstring> jobs;
+        {
+            std::lock_guard lock(stateLock);
+            jobs = jobStates;
+        }
+        for (const auto& [id, jobState] : jobs) {
+            if (jobState.empty()) continue;
+            if (withPreferences) requestBrindlePreferences();
+            requestQuotaForCloud(id);
+        }
+        return true;
+    }
+    bool on;
+    {
+        std::lock_guard lock(stateLock);
+        // Reading the preference creates a missing entry, as "off".
+        on = preferences.syncPreferences[cloudId].preference == L"on";
+    }
+    if (on) {
+        if (withPreferences) requestBrindlePreferences();
+        requestQuotaForCloud(cloudId);
+    }
+    return true;
+}
+
+void QuillbayBLMessageProcessor::requestBrindlePreferences() {
+    XMLParser document;
+    XmlElement root;
+    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"type", L"sync.in.request.preferences.get", root);
+    document.addChildToNode(L"requestid", appletInstanceID, root);
+    std::wstring text;
+    document.getXMLString(text);
+    if (cmdCtrClient) cmdCtrClient->sendToBRDL(L"sync.in.request.preferences.get", text);
+}

@@ -1,0 +1,72 @@
+// Whether the panel can work now, and the two ways of reaching its UI: the
+// pin status and a message that waits for the UI to have started.
+
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
+constexpr const wchar_t* kContainerId = L"K4Container_BL";
+constexpr const wchar_t* kUIId = L"Quillbay_UI";
+constexpr const wchar_t* kUIVersion = L"1.0";
+
+}  // namespace
+
+bool QuillbayBLMessageProcessor::isPanelOperational() {
+    // The flags first: the hidden test asks the container.
+    return isSignedIn && isBrindleRunning && !isSelfUpdatePending &&
+           !isQuillbayMaskedViaServiceConfig && !isPanelUIHidden();
+}
+
+bool QuillbayBLMessageProcessor::isPanelUIHidden() {
+    hostLog(kLogInfo, kComponent, L"", L"Inside isPanelUIHidden, is policy service enabled - %d",
+            isPolicyServiceEnabled ? 1 : 0);
+    std::wstring reply;
+    sendToApplet(reply, kContainerId, appletVersion, L"IsPanelHidden", appletID);
+    const bool hidden = reply == L"true";
+    isPanelHidden = hidden;
+    return hidden || isQuillbayHidden;
+}
+
+void QuillbayBLMessageProcessor::SendPinStatus(bool showError) {
+    XMLParser document;
+    XmlElement root;
+    if (!document.initWithXMLString(L"<data></data>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"showError", showError ? L"TRUE" : L"FALSE", root);
+    std::wstring text;
+    document.getXMLString(text);
+    std::wstring reply;
+    sendToApplet(reply, kUIId, kUIVersion, L"SET_PIN_STATUS", text);
+}
+
+void QuillbayBLMessageProcessor::BuildLaunchArguments(std::wstring& out) {
+    out.clear();
+    XMLParser document;
+    XmlElement root;
+    if (!document.initWithXMLString(L"<arguments/>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"appletID", appletID, root);
+    document.addChildToNode(L"appletVersion", appletVersion, root);
+    document.getXMLString(out);
+}
+
+bool QuillbayBLMessageProcessor::launchUIIfNotRunning(const std::wstring& name,
+                                                      const std::wstring& payload,
+                                                      bool asynchronous) {
+    std::wstring reply;
+    if (!isUIInitialized) {
+        // The UI's "Init" later receives the whole state at once, so the
+        // message itself is not kept.
+        std::wstring arguments;
+        BuildLaunchArguments(arguments);
+        sendToAppletAsync(reply, kContainerId, appletVersion, L"LaunchUIIfNotRunning", arguments);
+        return false;
+    }
+    if (asynchronous) {
+        sendToAppletAsync(reply, kUIId, kUIVersion, name, payload);
+    } else {
+        sendToApplet(reply, kUIId, kUIVersion, name, payload);
+    }
+    return true;
+}

@@ -1,0 +1,304 @@
+// The panel UI's picture of one cloud: the quota texts and the
+// "UPDATE_VIEW" message, sent only when something the UI shows changed.
+
+#include <locale>
+#include <mutex>
+#include <sstream>
+
+#include "applet/Logging.h"
+#include "applet/TrayNotificationData.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
+
+// The view states whose message carries the cloud's data; for them a change
+// of the space figures alone is worth a new message.
+constexpr std::int32_t kDataStatesMask = WV_STATE_SYNCED | WV_STATE_SYNCING | WV_STATE_SYNC_PAUSED |
+                                         WV_STATE_SYNC_ERROR | WV_STATE_MIGRATING;
+
+constexpr double kNearQuotaPercentage = 95.0;
+constexpr double kFullPercentage = 100.0;
+
+// As a stream writes a double by default (six significant digits, no
+// trailing zeros), whatever the process locale says.
+std::wstring percentageNumber(double value) {
+    std::wostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << value;
+    return stream.str();
+}
+
+std::wstring decimal(std::int64_t value) {
+    std::wstring text;
+    StringUtils::int64ToWString(value, text);
+    return text;
+}
+
+std::uint64_t bytes(std::int64_t value) {
+    return value < 0 ? 0 : static_cast<std::uint64_t>(value);
+}
+
+// What "UPDATE_VIEW" carries of a cloud's record, taken in one piece.
+struct ViewSnapshot {
+    ViewSnapshot() = default;
+    explicit ViewSnapshot(const CloudSyncRecord& r)
+        : viewState(r.viewState),
+          brindleState(r.brindleState),
+          totalSpace(r.totalSpace),
+          usedSpace(r.usedSpace),
+          quotaText(r.quotaText),
+          statusText(r.statusText),
+          percentageText(r.percentageText) {}
+    std::int32_t viewState = WV_STATE_UNKNOWN;
+    std::int32_t brindleState = BrindleStateNone;
+    std::int64_t totalSpace = 0;
+    std::int64_t usedSpace = 0;
+    std::wstring quotaText;
+    std::wstring statusText;
+    std::wstring percentageText;
+    double percentage = 0.0;
+};
+
+}  // namespace
+
+std::wstring QuillbayBLMessageProcessor::EscapeXmlAttribute(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            case L'\'':
+                out += L"&apos;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) {
+    NamedLockGuard guard(updateQuotaStringLock);
+    if (tqePrivate.getActiveCloudId() != kPublicCloudId) return;
+
+    std::wstring percentageText = syncState.text(SyncText::PercentageText);
+    std::wstring quotaText = syncState.text(SyncText::QuotaText);
+    double percentage;
+    std::int64_t used;
+    std::int64_t total;
+    {
+        std::lock_guard lock(stateLock);
+        CloudSyncRecord& record = syncState[cloudId];
+        record.percentageText = percentageText;
+        record.quotaText = quotaText;
+        percentage = syncState.GetUsedSpacePercentage(cloudId);
+        used = record.usedSpace;
+        total = record.totalSpace;
+    }
+    std::wstring percentageValue;
+    formatOneDecimal(percentageValue, percentage);
+
+    if (percentage < kNearQuotaPercentage || percentage >= kFullPercentage) {
+        nearQuotaNotificationShown = false;
+    } else if (!nearQuotaNotificationShown) {
+        TrayNotificationData warning;
+        warning.title = syncState.text(SyncText::Err_AboutToReachStorageLimit_Notification);
+        showTrayNotification(warning);
+        nearQuotaNotificationShown = true;
+    }
+
+    std::wstring usedText;
+    std::wstring totalText;
+    formatByteSize(usedText, bytes(used));
+    formatByteSize(totalText, bytes(total));
+    StringUtils::replaceAll(percentageText, L"@#<percentage>@#", percentageValue);
+    StringUtils::replaceAll(quotaText, L"@#<usedSpace>@#", usedText);
+    StringUtils::replaceAll(quotaText, L"@#<totalSpace>@#", totalText);
+    std::lock_guard lock(stateLock);
+    CloudSyncRecord& record = syncState[cloudId];
+    record.percentageText = std::move(percentageText);
+    record.quotaText = std::move(quotaText);
+}
+
+void QuillbayBLMessageProcessor::AddSpaceAttributes(XMLParser& document, const XmlNode& viewUpdate,
+                                                    const std::wstring& cloudId) {
+    std::int64_t used;
+    std::int64_t total;
+    {
+        std::lock_guard lock(stateLock);
+        const CloudSyncRecord& record = syncState[cloudId];
+        used = record.usedSpace;
+        total = record.totalSpace;
+    }
+    std::wstring usedText;
+    formatByteSize(usedText, bytes(used));
+    document.addChildToNode(L"usedSpaceText", usedText, viewUpdate);
+    document.addChildToNode(L"usedSpaceInBytes", EscapeXmlAttribute(decimal(used)), viewUpdate);
+    document.addChildToNode(L"totalSpaceInBytes", EscapeXmlAttribute(decimal(total)), viewUpdate);
+}
+
+void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId) {
+    if (!isSignedIn) {
+        hostLog(kLogTrace, kComponent, L"",
+                L"Inside UpdateView: User is not yet signed in to show any view");
+        return;
+    }
+    const std::wstring activeCloudId = tqePrivate.getActiveCloudId();
+    const std::wstring cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
+    if (!isUIInitialized) {
+        hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: UI is not initialized");
+        return;
+    }
+
+    // The test against the last sent view and the new last sent view are one
+    // step, so that two threads updating the same cloud send it once.
+    SentViewState last;
+    ViewSnapshot record;
+    enum class Skip { kNone, kSameState, kSameSpace } skip = Skip::kNone;
+    {
+        std::lock_guard lock(stateLock);
+        if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end()) {
+            last = it->second;
+        }
+        record = ViewSnapshot(syncState[cloudId]);
+        record.percentage = syncState.GetUsedSpacePercentage(cloudId);
+        if (last.viewState == record.viewState) {
+            if (!(record.viewState & kDataStatesMask)) {
+                skip = Skip::kSameState;
+            } else if (last.usedSpace == record.usedSpace && last.totalSpace == record.totalSpace) {
+                skip = Skip::kSameSpace;
+            }
+        }
+        if (skip == Skip::kNone) {
+            lastViewStateSentToUI[cloudId] = {record.viewState, record.totalSpace,
+                                              record.usedSpace};
+        }
+    }
+    hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: lastViewStateSentToUI : %ls",
+            SyncStateModel::ViewStateName(last.viewState));
+    if (skip == Skip::kSameState) {
+        hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: no change in Last Display State");
+        return;
+    }
+    if (skip == Skip::kSameSpace) {
+        hostLog(kLogTrace, kComponent, L"",
+                L"Inside UpdateView: no change in used space and space");
+        return;
+    }
+
+    XMLParser document;
+    XmlElement root;
+    XmlElement viewUpdate;
+    if (!document.initWithXMLString(L"<data></data>") || !document.getRootNode(root) ||
+        !document.addChildToNode(L"viewUpdate", L"", root, viewUpdate)) {
+        return;
+    }
+    bool send = true;
+    switch (record.viewState) {
+        case WV_STATE_UNDEFINED:
+            document.addChildToNode(L"currentViewState", L"WV_STATE_UNDEFINED", viewUpdate);
+            send = !isSelfUpdatePending;
+            break;
+        case WV_STATE_NOT_SYNCED:
+            if (activeCloudId.empty()) {
+                hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: No Active Cloud Available");
+                return;
+            }
+            document.addChildToNode(L"currentViewState", L"WV_STATE_NOT_SYNCED", viewUpdate);
+            break;
+        case WV_STATE_SYNC_OFF:
+            document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_OFF", viewUpdate);
+            break;
+        case WV_STATE_DISABLED:
+            document.addChildToNode(L"currentViewState", L"WV_STATE_DISABLED", viewUpdate);
+            break;
+        case WV_STATE_SYNCED:
+        case WV_STATE_SYNCING:
+        case WV_STATE_SYNC_PAUSED:
+        case WV_STATE_SYNC_ERROR:
+        case WV_STATE_MIGRATING:
+        case WV_STATE_RESUMING: {
+            if (activeCloudId.empty()) {
+                hostLog(kLogTrace, kComponent, L"",
+                        L"Inside UpdateView: Waiting for Quota response from BRDL");
+                hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: Current ActiveCloud = %ls",
+                        activeCloudId);
+                hostLog(kLogTrace, kComponent, L"",
+                        L"Inside UpdateView: displayData.usedSpace  = %lld and  "
+                        L"displayData.totalSpace = %lld",
+                        static_cast<long long>(record.usedSpace),
+                        static_cast<long long>(record.totalSpace));
+                return;
+            }
+            document.addChildToNode(
+                L"percentage", EscapeXmlAttribute(percentageNumber(record.percentage)), viewUpdate);
+            document.addChildToNode(L"percentageText", EscapeXmlAttribute(record.percentageText),
+                                    viewUpdate);
+            document.addChildToNode(L"quotaText", EscapeXmlAttribute(record.quotaText), viewUpdate);
+            AddSpaceAttributes(document, viewUpdate, cloudId);
+
+            std::wstring statusText = record.statusText;
+            if (record.viewState == WV_STATE_SYNC_PAUSED) {
+                statusText = syncState.text(SyncText::PausedStatusText);
+            } else if (record.viewState == WV_STATE_SYNC_ERROR &&
+                       statusText != syncState.text(SyncText::OutOfStorageStatusText)) {
+                statusText = syncState.text(SyncText::SyncErrorStatusText);
+            }
+            if (statusText != record.statusText) {
+                std::lock_guard lock(stateLock);
+                syncState[cloudId].statusText = statusText;
+            }
+            document.addChildToNode(L"statusText", EscapeXmlAttribute(statusText), viewUpdate);
+            std::wstring totalText;
+            formatByteSize(totalText, bytes(record.totalSpace));
+            document.addChildToNode(L"totalSpaceText", EscapeXmlAttribute(totalText), viewUpdate);
+            if (activeCloudId == kPublicCloudId && record.totalSpace == 0) {
+                document.addChildToNode(L"totalSpaceUnApplicable", L"true", viewUpdate);
+            }
+
+            if (record.viewState & WV_STATE_SYNCED) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNCED", viewUpdate);
+            } else if (record.viewState & WV_STATE_SYNCING) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNCING", viewUpdate);
+            } else if (record.viewState & WV_STATE_SYNC_ERROR) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_ERROR", viewUpdate);
+                document.addChildToNode(L"errorType",
+                                        SyncStateModel::BrindleStateName(record.brindleState),
+                                        viewUpdate);
+            } else if (record.viewState & WV_STATE_SYNC_PAUSED) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_PAUSED", viewUpdate);
+            } else if (record.viewState & WV_STATE_MIGRATING) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_MIGRATING", viewUpdate);
+            } else if (record.viewState & WV_STATE_RESUMING) {
+                document.addChildToNode(L"currentViewState", L"WV_STATE_RESUMING", viewUpdate);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    std::wstring text;
+    document.getXMLString(text);
+    if (!send) return;
+    hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: Sending updateView xml to ui :  %ls",
+            text);
+    std::wstring reply;
+    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"UPDATE_VIEW", text);
+}
