@@ -299,7 +299,7 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
         !parser.stringValueForXQuery(L"//message/cloudid", cloudId)) {
         return answer(result, Status::kFailure);
     }
-    getJobStatus(cloudId, appletInstanceID);
+    jobManager.getJobStatus(cloudId, appletInstanceID);
 
     std::wstring total;
     std::wstring used;
@@ -322,7 +322,7 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
 
 bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudId) {
     if (!cloudId.empty()) {
-        getJobQuota(cloudId, appletInstanceID);
+        jobManager.getJobQuota(cloudId, appletInstanceID);
         return true;
     }
     std::map<std::wstring, std::wstring> jobs;
@@ -331,7 +331,7 @@ bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudI
         jobs = jobStates;
     }
     for (const auto& [id, jobState] : jobs) {
-        if (!jobState.empty()) getJobQuota(id, appletInstanceID);
+        if (!jobState.empty()) jobManager.getJobQuota(id, appletInstanceID);
     }
     return true;
 }

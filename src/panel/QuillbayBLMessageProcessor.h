@@ -255,8 +255,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // ==== Sync status, view state and view updates ====
     // (StateManager.cpp, ViewStateMachine.cpp, ViewUpdates.cpp,
     // SyncStatusHandlers.cpp, PanelVisibility.cpp, TrayNotifications.cpp,
-    // NoNetworkAlert.cpp, data/JobRequestDocument.cpp.) None of these is
-    // called with stateLock held.
+    // NoNetworkAlert.cpp.) None of these is called with stateLock held.
 
     // Turns the sync engine's (major, minor) state pair for a cloud into the
     // cloud's BrindleState; true when it stored one.
@@ -310,15 +309,10 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // True when the device was found offline and the alert shown.
     bool showNoNetworkAlert();
     void requestBrindlePreferences();
-    // Until the job manager takes them over: the quota and status requests.
-    void getJobQuota(const std::wstring& cloudId, const std::wstring& requestId);
-    void getJobStatus(const std::wstring& cloudId, const std::wstring& requestId);
 
   private:
     void drainStatusQueue();
     void applyQueuedStatus(const std::wstring& cloudId, const std::wstring& payload);
     void showErrorTrayNotification(const std::wstring& cloudId, const std::wstring& title);
-    void sendJobRequest(const std::wstring& type, const wchar_t* purpose,
-                        const std::wstring& cloudId, const std::wstring& requestId);
     // ==== end of sync status, view state and view updates ====
 };

@@ -278,10 +278,10 @@ TEST_F(SyncStatusHandlersTest, QuotaBeforeSignInFails) {
     EXPECT_EQ(record().totalSpace, 0);
 }
 
-TEST_F(SyncStatusHandlersTest, JobRequestsCarryTheCommonChildren) {
+TEST_F(SyncStatusHandlersTest, QuotaIsAskedForEveryCloudWithAJob) {
+    processor().jobManager.setUserProfile({L"u@example.com", L"user-7", L"paid"});
     {
         std::lock_guard lock(processor().stateLock);
-        processor().userProfile.userId = L"user-7";
         processor().jobStates = {{L"a", L"on"}, {L"b", L""}, {L"c", L"paused"}};
     }
     EXPECT_TRUE(processor().requestQuotaForCloud(L""));
@@ -292,14 +292,10 @@ TEST_F(SyncStatusHandlersTest, JobRequestsCarryTheCommonChildren) {
               L"</requestid><job>files</job><type>sync.in.request.job.getquota</type></message>");
     EXPECT_EQ(requests[0].record.targetId, L"BRDL");
     EXPECT_EQ(xpath(requests[1].record.payload, L"//cloudid"), L"c");
-    EXPECT_TRUE(hasLog(L"xml to brindle for getting quota for job for cloudId : a  is : "));
-}
 
-TEST_F(SyncStatusHandlersTest, JobRequestsWaitForTheEngineAtMostTenSeconds) {
-    processor().isBrindleReady = false;
-    processor().getJobStatus(kPublicCloud, L"r");
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(10, 1000));
-    EXPECT_EQ(countSent(L"sync.in.request.job.getstatus"), 1u);
+    EXPECT_TRUE(processor().requestQuotaForCloud(L"b"));
+    EXPECT_EQ(xpath(hub_->lastSent(L"sync.in.request.job.getquota")->record.payload, L"//cloudid"),
+              L"b");
 }
 
 TEST_F(SyncStatusHandlersTest, RefreshCloudInfo) {
