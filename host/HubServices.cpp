@@ -4,6 +4,7 @@
 
 #include "host/LocalizationDictionary.h"
 #include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
 
 namespace hub {
 
@@ -19,7 +20,18 @@ AnswerFunction serviceNamed(const std::string& name, const std::wstring& argumen
             return dictionary->answer(sent.record.payload);
         };
     }
-    error = "no service \"" + name + "\" to play (localization)";
+    if (name == "preferences") {
+        // A preference service that holds nothing: every read gets the
+        // default the request names.
+        return [](const SentMessage& sent) -> std::optional<std::wstring> {
+            XMLParser request;
+            std::wstring value;
+            if (request.initWithXMLString(sent.record.payload))
+                request.stringValueForXQuery(L"//k4prefs/default", value);
+            return value;
+        };
+    }
+    error = "no service \"" + name + "\" to play (localization, preferences)";
     return {};
 }
 
