@@ -1,0 +1,244 @@
+// The sync engine's road through the panel: one progress message through
+// processMessage beside the least work pugixml needs for the same reading
+// and the same outgoing documents; and a burst of status messages for three
+// clouds from eight threads, with how many statuses were applied per cloud.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstdarg>
+#include <cwchar>
+#include <mutex>
+#include <pugixml.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "applet/HostRecords.h"
+#include "handlers/TqePrivate.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/StringUtils.h"
+
+namespace {
+
+constexpr const wchar_t* kProgressCloud = L"00000000-0000-0000-0000-000000000000";
+const std::array<const wchar_t*, 3> kBurstClouds = {L"burst-cloud-0", L"burst-cloud-1",
+                                                    L"burst-cloud-2"};
+constexpr int kBurstMessages = 10000;
+constexpr int kBurstThreads = 8;
+
+// Statuses applied per burst cloud, counted from the module's log line.
+std::array<std::atomic<long>, 3> gApplied{};
+
+// The hub's answers that the road needs; everything else is answered with
+// nothing. The answers are static: the module copies them.
+const wchar_t* answer(const HostMessage* message, ReleaseFunction* releaseSlot) {
+    if (releaseSlot) *releaseSlot = nullptr;
+    if (std::wcscmp(message->messageName, L"IsPanelHidden") == 0) return L"false";
+    if (std::wcscmp(message->messageName, L"IsWindowVisible") == 0) return L"true";
+    return nullptr;
+}
+
+void countApplies(std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
+                  const wchar_t* format, ...) {
+    if (std::wcsncmp(format, L"Processing '", 12) != 0) return;
+    va_list args;
+    va_start(args, format);
+    const wchar_t* payload = va_arg(args, const wchar_t*);
+    va_end(args);
+    for (std::size_t i = 0; i < kBurstClouds.size(); ++i) {
+        if (std::wcsstr(payload, kBurstClouds[i]) != nullptr) ++gApplied[i];
+    }
+}
+
+QuillbayBLMessageProcessor& signedInPanel() {
+    static QuillbayBLMessageProcessor* processor = [] {
+        static HostContext context{0, &answer, &countApplies, nullptr, nullptr};
+        initialize(
+            L"<CommandLineArguments><appletID>Quillbay_BL</appletID><appletVersion>1.0</"
+            L"appletVersion><appletInstanceID>bench</appletInstanceID><appletDIR>/tmp</appletDIR>"
+            L"<isHighDPI>0</isHighDPI></CommandLineArguments>",
+            &context);
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        // Sign-in, as far as the road needs it.
+        p->isSignedIn = true;
+        p->isBrindleRunning = true;
+        p->isBrindleReady = true;
+        p->isUIInitialized = true;
+        p->isPanelVisible = true;
+        p->tqePrivate.setActiveCloud(kProgressCloud, L"Tessaly");
+        p->syncState.setText(SyncText::StatusBarSyncingText,
+                             L"Syncing @#<filesSynced>@# of @#<totalFiles>@# files");
+        p->syncState.setText(SyncText::StatusBarSyncingTimeLeftText, L"@#<timeLeft>@# left");
+        p->syncState.setText(SyncText::MinuteText, L"@#<time>@# minutes");
+        std::lock_guard lock(p->stateLock);
+        p->preferences.syncPreferences[kProgressCloud] = {L"on", L"/tmp/Tessaly"};
+        for (const wchar_t* cloud : kBurstClouds) {
+            p->preferences.syncPreferences[cloud] = {L"on", L"/tmp/Tessaly"};
+        }
+        p->syncState[kProgressCloud].viewState = WV_STATE_SYNCING;
+        return p;
+    }();
+    return *processor;
+}
+
+HostMessage engineMessage(const wchar_t* name, const wchar_t* payload) {
+    HostMessage message{};
+    message.version = 3;
+    message.targetKind = L"Applet";
+    message.targetId = L"Quillbay_BL";
+    message.targetVersion = L"1.0";
+    message.targetInstanceId = L"";
+    message.senderId = L"BRDL";
+    message.senderVersion = L"1.0";
+    message.senderInstanceId = L"";
+    message.messageName = name;
+    message.payload = payload;
+    message.secondFlag = 1;
+    message.extraString = L"";
+    return message;
+}
+
+const std::wstring kProgressPayload =
+    L"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><items>1234</items>"
+    L"<total>56789</total><timeleft>754</timeleft></message>";
+
+// The whole road of one progress message: the boundary, dispatch, the
+// sender check, the readiness test (a query to the container), the reading,
+// the status bar, "File_Syncing_Status" and the notification icon.
+void BM_ProgressThroughProcessMessage(benchmark::State& state) {
+    QuillbayBLMessageProcessor& p = signedInPanel();
+    const HostMessage message =
+        engineMessage(L"sync.out.notify.job.progress", kProgressPayload.c_str());
+    for (auto _ : state) {
+        ReleaseFunction release = nullptr;
+        const wchar_t* reply = processMessage(&message, &release);
+        benchmark::DoNotOptimize(reply);
+        if (release) release(reply);
+    }
+    std::lock_guard lock(p.stateLock);
+    if (p.syncState[kProgressCloud].filesSynced != 1234 || !p.isProgressStatusBarShown) {
+        state.SkipWithError("the progress did not reach the status bar");
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+};
+
+std::string serialise(const pugi::xml_document& doc) {
+    StringWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.text;
+}
+
+void addText(pugi::xml_node parent, const char* name, const std::string& value) {
+    parent.append_child(name).append_child(pugi::node_pcdata).set_value(value.c_str());
+}
+
+// The floor: the same payload parsed and read with pugixml, the texts
+// filled, and the same three outgoing documents built and serialised.
+void BM_ProgressPugixmlFloor(benchmark::State& state) {
+    const std::string utf8 = StringUtils::toUTF8String(kProgressPayload);
+    const std::array<pugi::xpath_query, 4> queries = {
+        pugi::xpath_query("//message/cloudid"), pugi::xpath_query("//message/items"),
+        pugi::xpath_query("//message/total"), pugi::xpath_query("//message/timeleft")};
+    for (auto _ : state) {
+        pugi::xml_document in;
+        in.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+        std::array<std::string, 4> values;
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            values[i] = queries[i].evaluate_node(in).node().child_value();
+        }
+        const std::string message = "Syncing " + values[1] + " of " + values[2] + " files";
+        const std::string progress = std::to_string(std::stoi(values[3]) / 60) + " minutes left";
+
+        pugi::xml_document bar;
+        pugi::xml_node root = bar.append_child("StatusBar");
+        addText(root, "message", message);
+        addText(root, "progress", progress);
+        addText(root, "actionText", "");
+        addText(root, "imageType", "spinner");
+        addText(root, "actionType", "pause");
+        addText(root, "onActionMessage", "StatusBarPauseSync");
+        addText(root, "context", "");
+        pugi::xml_node receiver = root.append_child("ActionReceiverClientInfo");
+        addText(receiver, "id", "Quillbay_BL");
+        addText(receiver, "version", "1.0");
+        addText(receiver, "instanceId", "bench");
+        benchmark::DoNotOptimize(serialise(bar));
+
+        pugi::xml_document counts;
+        pugi::xml_node data = counts.append_child("data");
+        addText(data, "fileSynced", values[1]);
+        addText(data, "totalFiles", values[2]);
+        benchmark::DoNotOptimize(serialise(counts));
+
+        pugi::xml_document icon;
+        pugi::xml_node iconRoot = icon.append_child("NotificationIconData");
+        addText(iconRoot, "iconType", "sync");
+        addText(iconRoot, "showCount", "false");
+        addText(iconRoot, "count", "0");
+        benchmark::DoNotOptimize(serialise(icon));
+    }
+}
+
+// 10,000 status messages for three clouds from eight threads at once. Each
+// cloud alternates between syncing and synced, so every applied status
+// changes the view. Statuses that arrive while their cloud's previous one
+// is still waiting replace it, so fewer are applied than delivered.
+void BM_StatusBurst(benchmark::State& state) {
+    signedInPanel();
+    std::vector<std::wstring> payloads;
+    for (int i = 0; i < 6; ++i) {
+        const bool syncing = i % 2 == 0;
+        payloads.push_back(std::wstring(L"<message><cloudid>") + kBurstClouds[i / 2] +
+                           L"</cloudid><majorstate>" + (syncing ? L"syncing" : L"idle") +
+                           L"</majorstate><minorstate>" +
+                           (syncing ? L"transferring" : L"complete") + L"</minorstate></message>");
+    }
+    std::vector<HostMessage> messages;
+    for (const std::wstring& payload : payloads) {
+        messages.push_back(engineMessage(L"sync.out.notify.job.status", payload.c_str()));
+    }
+    long delivered = 0;
+    for (auto& count : gApplied) count = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kBurstThreads; ++t) {
+            threads.emplace_back([&messages, t] {
+                for (int k = t; k < kBurstMessages; k += kBurstThreads) {
+                    // Message k: cloud k % 3, syncing or synced by k / 3.
+                    const HostMessage& m =
+                        messages[static_cast<std::size_t>((k % 3) * 2 + (k / 3) % 2)];
+                    ReleaseFunction release = nullptr;
+                    const wchar_t* reply = processMessage(&m, &release);
+                    if (release) release(reply);
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        delivered += kBurstMessages;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    for (std::size_t i = 0; i < kBurstClouds.size(); ++i) {
+        state.counters["applied_cloud" + std::to_string(i)] =
+            static_cast<double>(gApplied[i].load()) / iterations;
+    }
+    state.counters["delivered"] = static_cast<double>(delivered) / iterations;
+    state.counters["per_message"] =
+        benchmark::Counter(kBurstMessages, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ProgressThroughProcessMessage);
+BENCHMARK(BM_ProgressPugixmlFloor);
+BENCHMARK(BM_StatusBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
