@@ -1,6 +1,5 @@
 // The job manager's view of the panel processor.
 
-#include "applet/Logging.h"
 #include "data/JobManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 
@@ -18,9 +17,10 @@ class ProcessorJobPanel final : public JobManager::Panel {
         return p != nullptr ? p->tqePrivate.getCloudInfo(cloudId) : TqeCloudInfo{};
     }
 
-    bool ensureSyncFolder(FolderManager*, const std::wstring&, std::wstring&) override {
-        // The folder manager joins the processor with the sync-folder lifecycle.
-        return false;
+    bool ensureSyncFolder(FolderManager* folderManager, const std::wstring& cloudId,
+                          std::wstring& path) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        return p != nullptr && p->ensureJobSyncFolder(folderManager, cloudId, path);
     }
 
     std::wstring cachedSyncFolderPath(const std::wstring& cloudId) override {
@@ -33,26 +33,33 @@ class ProcessorJobPanel final : public JobManager::Panel {
 
     std::wstring syncPreference(const std::wstring& cloudId) override {
         QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
-        if (p == nullptr) return L"off";
-        std::lock_guard guard(p->stateLock);
-        auto it = p->preferences.syncPreferences.find(cloudId);
-        return it != p->preferences.syncPreferences.end() ? it->second.preference : L"off";
+        return p != nullptr ? p->cloudSyncPreference(cloudId) : std::wstring(L"off");
     }
 
-    // The sync error dialogs are not part of the panel yet; the job manager
-    // has logged the failure.
-    void showFolderCreationFailedDialog(const std::wstring&, const std::wstring&,
-                                        const std::wstring&, const std::wstring&) override {}
-    void showFolderRestoreFailedDialog(const std::wstring&, const std::wstring&,
-                                       const std::wstring&, const std::wstring&) override {}
-
-    // Joins with the processor's job control.
-    bool createOrResumeJobForCloud(const std::wstring&, bool, const std::wstring&) override {
-        return false;
+    void showFolderCreationFailedDialog(const std::wstring& cloudId, const std::wstring& reason,
+                                        const std::wstring& name,
+                                        const std::wstring& location) override {
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
+            p->showJobFolderDialog(L"FolderCreationFailed", cloudId, reason, name, location);
     }
 
-    // Joins with the folder moves.
-    bool restoreFoldersAfterMoveError(const std::wstring&) override { return false; }
+    void showFolderRestoreFailedDialog(const std::wstring& cloudId, const std::wstring& reason,
+                                       const std::wstring& name,
+                                       const std::wstring& location) override {
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
+            p->showJobFolderDialog(L"FolderRestoreFailed", cloudId, reason, name, location);
+    }
+
+    bool createOrResumeJobForCloud(const std::wstring& cloudId, bool run,
+                                   const std::wstring& requestId) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        return p != nullptr && p->CreateOrResumeJobForCloud(cloudId, run, requestId);
+    }
+
+    bool restoreFoldersAfterMoveError(const std::wstring& cloudId) override {
+        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
+        return p != nullptr && p->restoreJobFoldersAfterMoveError(cloudId);
+    }
 };
 
 }  // namespace

@@ -167,8 +167,13 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   "GetFileSyncPref"
 
     // Job control and cloud switching:
-    //   "openFolderForCloud", "UpdateCloudsInfo", "FILES_NO_NETWORK_ERROR_RETRY",
-    //   "FILES_NO_NETWORK_ERROR_RETRYCancel"
+    RegisterPayloadHandler(L"openFolderForCloud",
+                           &QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel);
+    RegisterPayloadHandler(L"UpdateCloudsInfo", &QuillbayBLMessageProcessor::UpdateCloudsInfo);
+    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRY",
+                           &QuillbayBLMessageProcessor::NoNetworkRetry);
+    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRYCancel",
+                           &QuillbayBLMessageProcessor::NoNetworkRetryCancel);
 
     // Sign-in, sign-out, user context, the sync engine's life:
     //   R "OnUIQuit", R "SigningOut", R "SignedOut", R "ShuttingDown", "UserContextData",
@@ -202,10 +207,22 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     RegisterPayloadHandler(L"sync.out.notify.job.status", &P::SyncStatusFromSyncCore);
 
     // Job and favourite answers:
-    //   "sync.out.response.job.enable" + "sync.out.response.job.disable" (one handler),
-    //   "sync.out.response.job.create", "sync.out.response.job.destroy",
-    //   "sync.out.response.job.restart", "sync.out.response.observer.create",
-    //   "fsui.out.response.favorite.create", "fsui.out.response.favorite.destroy"
+    RegisterPayloadHandler(L"sync.out.response.job.enable",
+                           &QuillbayBLMessageProcessor::EnableDisableSyncResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.disable",
+                           &QuillbayBLMessageProcessor::EnableDisableSyncResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.create",
+                           &QuillbayBLMessageProcessor::JobCreationResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.destroy",
+                           &QuillbayBLMessageProcessor::JobDestroyResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.restart",
+                           &QuillbayBLMessageProcessor::JobRestartResponse);
+    RegisterPayloadHandler(L"sync.out.response.observer.create",
+                           &QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore);
+    RegisterPayloadHandler(L"fsui.out.response.favorite.create",
+                           &QuillbayBLMessageProcessor::CreateFavoriteResponseFromSyncCore);
+    RegisterPayloadHandler(L"fsui.out.response.favorite.destroy",
+                           &QuillbayBLMessageProcessor::DestroyFavoriteResponseFromSyncCore);
 
     // URLs, paths and error-list clicks:
     //   "ErrorItemClicked", "GetHelpClicked", "sync.out.response.job.geturl",

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
 #include "panel/UserProfile.h"
+#include "platform/Clock.h"
 #include "utils/NamedLock.h"
 #include "utils/QUIBEvents.h"
 
@@ -315,4 +317,96 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void applyQueuedStatus(const std::wstring& cloudId, const std::wstring& payload);
     void showErrorTrayNotification(const std::wstring& cloudId, const std::wstring& title);
     // ==== end of sync status, view state and view updates ====
+
+  public:
+    // ==== Sync jobs: the engine's job answers, turning sync on and off, job
+    // ==== control and cloud switching (JobResponseHandlers.cpp, SyncToggle.cpp,
+    // ==== SyncJobControl.cpp, SyncJobSupport.cpp). None of these is called
+    // ==== with stateLock held.
+
+    // Job, observer and favourite answers of the sync engine.
+    HandlerResult& JobCreationResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& JobDestroyResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& JobRestartResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& EnableDisableSyncResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& ObserverCreateResponseFromSyncCore(HandlerResult& result,
+                                                      const std::wstring& payload);
+    HandlerResult& CreateFavoriteResponseFromSyncCore(HandlerResult& result,
+                                                      const std::wstring& payload);
+    HandlerResult& DestroyFavoriteResponseFromSyncCore(HandlerResult& result,
+                                                       const std::wstring& payload);
+    void addDisabledReason(const std::wstring& reason, const std::wstring& cloudId);
+    void removeDisabledReasons(const std::wstring& cloudId);
+
+    // A trigger text ("Files", "Settings", a requesting panel...) marks a
+    // user action: only then are the preference broadcast, the analytics
+    // event and the view refresh done. None for the panel's own calls.
+    using SyncTrigger = std::optional<std::wstring>;
+    // False only when a folder move that had to come first failed.
+    bool TurnSyncOnOrResume(bool resume, const SyncTrigger& trigger, const std::wstring& cloudId,
+                            bool openFolder);
+    bool TurnSyncOffOrPause(bool pause, const SyncTrigger& trigger, const std::wstring& cloudId,
+                            bool forgetJob);
+
+    // Job control and cloud switching.
+    void StartSyncWorkflow();
+    // True when a request was made or the job already exists.
+    bool CreateOrResumeJobForCloud(const std::wstring& cloudId, bool run,
+                                   const std::wstring& requestId);
+    // True when at least one cloud had a job.
+    bool TurnOffAllJobs(bool emptyJobStates);
+    void RestartAllJobs();
+    void ApplyStoredSyncPreference(const std::wstring& cloudId);
+    void DestroyJobsOfAllClouds(const std::wstring& cloudId);
+    bool SendObserverDestroy();
+    HandlerResult& openFolderForCloudFromHomePanel(HandlerResult& result,
+                                                   const std::wstring& payload);
+    HandlerResult& UpdateCloudsInfo(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& NoNetworkRetry(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& NoNetworkRetryCancel(HandlerResult& result, const std::wstring& payload);
+
+    // Sets isShuttingDown and ends the waits that must not outlive the hub
+    // (the online poll). The shut-down handler calls it.
+    void signalShutDown();
+
+    // The job's state text; none when the panel knows no job for the cloud
+    // (never creates an entry).
+    std::optional<std::wstring> jobState(const std::wstring& cloudId);
+    // Waits while canStartJobs is false, at most rounds sleeps of 1000 ms.
+    void waitForJobsToStop(int rounds);
+    // The cached sync preference; "off" for a cloud without one.
+    std::wstring cloudSyncPreference(const std::wstring& cloudId);
+    // Stores a cloud's sync preference: the cache, the database and, for the
+    // active cloud, the UI.
+    void storeSyncPreference(const std::wstring& cloudId, const std::wstring& preference);
+    bool ensureJobSyncFolder(FolderManager* manager, const std::wstring& cloudId,
+                             std::wstring& path);
+    void showJobFolderDialog(const std::wstring& errorType, const std::wstring& cloudId,
+                             const std::wstring& reason, const std::wstring& name,
+                             const std::wstring& location);
+    bool restoreJobFoldersAfterMoveError(const std::wstring& cloudId);
+    void openCloudSyncFolder(const std::wstring& cloudId);
+    void sendSyncActionEvent(const std::wstring& trigger, const wchar_t* action);
+    void broadcastSyncPreference(const std::wstring& cloudId, const wchar_t* sync);
+    void sendUpdateActiveCloudCompleted(const std::wstring& cloudName, const std::wstring& cloudId);
+    // The user's cloud list holds the cloud (ids from other panels).
+    bool isInCloudList(const std::wstring& cloudId);
+
+    // How often a create answered "remote_path_conflict" was retried, for the
+    // whole module; a successful create resets it.
+    std::atomic<std::int32_t> createJobRetryCount{0};
+    // Clouds whose job was destroyed while their jobStates entry was kept
+    // (so that the jobs can be re-created in their state); a turn-on then
+    // creates the job rather than enabling one that is gone. Guarded by
+    // stateLock.
+    std::set<std::wstring> destroyedJobs;
+    // Set with isShuttingDown; shared with the poll that waits on it.
+    std::shared_ptr<platform::Event> shutDownEvent = std::make_shared<platform::Event>();
+    // One online poll at a time.
+    std::atomic<bool> isPollingForNetwork{false};
+
+  private:
+    bool createOrResumeJob(const std::wstring& cloudId, bool run, const std::wstring& requestId,
+                           bool& createSent);
+    // ==== end of sync jobs ====
 };

@@ -1,0 +1,283 @@
+// The sync engine's answers to the job requests, to the observer request
+// and to the favourite requests.
+
+#include <set>
+#include <string>
+
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/Clock.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
+constexpr const wchar_t* kFiles = L"Files";
+constexpr std::int64_t kConflictRetryDelayMs = 2000;
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring valueOf(XMLParser& document, const wchar_t* query) {
+    std::wstring value;
+    document.stringValueForXQuery(query, value);
+    return value;
+}
+
+std::wstring newRequestId() {
+    std::wstring id;
+    StringUtils::createGUIDString(id);
+    return id;
+}
+
+}  // namespace
+
+void QuillbayBLMessageProcessor::addDisabledReason(const std::wstring& reason,
+                                                   const std::wstring& cloudId) {
+    std::lock_guard guard(stateLock);
+    disabledJobsByReason[reason].insert(cloudId);
+}
+
+void QuillbayBLMessageProcessor::removeDisabledReasons(const std::wstring& cloudId) {
+    std::lock_guard guard(stateLock);
+    for (auto it = disabledJobsByReason.begin(); it != disabledJobsByReason.end();) {
+        it->second.erase(cloudId);
+        it = it->second.empty() ? disabledJobsByReason.erase(it) : std::next(it);
+    }
+}
+
+HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& result,
+                                                               const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"JobCreationResponse....%ls", payload);
+    isWaitingForUpdateActiveCloudCompleted = false;
+
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"JobCreationResponse", L"Input XML is not valid!!!");
+        return answer(result, Status::kFailure);
+    }
+    std::wstring requestId;
+    if (!document.stringValueForXQuery(L"//message/requestid", requestId)) {
+        hostLog(kLogError, kComponent, L"JobCreationResponse",
+                L"RequestID tag is missing in the input XML");
+        return answer(result, Status::kFailure);
+    }
+    const std::wstring status = valueOf(document, L"//message/status");
+    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    tqePrivate.setJobCreationResult(cloudId, 3);
+
+    bool resume = false;
+    {
+        std::lock_guard guard(stateLock);
+        auto it = resumeAfterJobCreation.find(cloudId);
+        resume = it != resumeAfterJobCreation.end() && it->second;
+    }
+
+    if (status == L"success" || status == L"already_exists") {
+        createJobRetryCount = 0;
+        std::wstring cloudName;
+        tqePrivate.getCloudName(cloudId, cloudName);
+        tqePrivate.setActiveCloud(cloudId, cloudName);
+        if (resume) {
+            {
+                std::lock_guard guard(stateLock);
+                resumeAfterJobCreation[cloudId] = false;
+            }
+            TurnSyncOnOrResume(false, kFiles, cloudId, false);
+        } else {
+            TurnSyncOffOrPause(true, kFiles, cloudId, false);
+        }
+        requestQuotaForCloud(cloudId);
+        sendUpdateActiveCloudCompleted(cloudName, cloudId);
+        std::wstring folder;
+        if (dataManager && dataManager->getSyncFolderPath(cloudId, folder)) {
+            folderManager.favoritesManager().setFolderIconOnline(folder);
+            folderManager.favoritesManager().createFavorite(folder, cloudId);
+        }
+        return answer(result, Status::kSuccess);
+    }
+
+    hostLog(kLogError, kComponent, L"JobCreationResponse", L"Received error code : %ls from BRDL",
+            status);
+    if (resume) storeSyncPreference(cloudId, L"on");
+
+    // One retry for the whole module run, until a create succeeds.
+    std::int32_t retries = createJobRetryCount.load();
+    if (status == L"remote_path_conflict" && retries < 1 &&
+        createJobRetryCount.compare_exchange_strong(retries, retries + 1)) {
+        hostLog(kLogError, kComponent, L"JobCreationResponse",
+                L"This is first time we got rempte_path_conflict and therfore retrying  one more "
+                L"time");
+        {
+            std::lock_guard guard(stateLock);
+            jobStates.erase(cloudId);
+            destroyedJobs.erase(cloudId);
+        }
+        jobManager.destroyJob(cloudId, newRequestId());
+        platform::clock().sleepMs(kConflictRetryDelayMs);
+        CreateOrResumeJobForCloud(cloudId, resume, L"");
+        return answer(result, Status::kFailure);
+    }
+
+    if (syncState.minorStateTable.count(status) != 0) {
+        ApplySyncStatus(cloudId, static_cast<std::uint32_t>(syncState.majorStateValue(L"error")),
+                        syncState.minorStateValue(status), payload);
+    }
+    if (blContainerClient) blContainerClient->hideStatusBar();
+    {
+        std::lock_guard guard(stateLock);
+        jobStates.erase(cloudId);
+        destroyedJobs.erase(cloudId);
+    }
+    tqePrivate.setJobCreationResult(cloudId, 1);
+    tqePrivate.showCloudStorageError(cloudId);
+    return answer(result, Status::kFailure);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& result,
+                                                              const std::wstring& payload) {
+    hostLog(kLogWarning, kComponent, L"", L"JobDestroyResponse....%ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"JobDestroyResponse", L"Input XML is not valid!!!");
+        return answer(result, Status::kFailure);
+    }
+    const std::wstring status = valueOf(document, L"//message/status");
+    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    if (status == L"success" || status == L"does_not_exist") {
+        std::wstring folder;
+        if (status == L"success" && dataManager && dataManager->getSyncFolderPath(cloudId, folder))
+            folderManager.favoritesManager().setFolderIconOffline(folder);
+        canStartJobs = true;
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& result,
+                                                              const std::wstring& payload) {
+    hostLog(kLogWarning, kComponent, L"", L"JobRestartResponse....%ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"JobRestartResponse", L"Input XML is not valid!!!");
+        return answer(result, Status::kFailure);
+    }
+    const std::wstring status = valueOf(document, L"//message/status");
+    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    if (status == L"success") {
+        bool disabledGenerically = false;
+        {
+            std::lock_guard guard(stateLock);
+            auto it = disabledJobsByReason.find(L"generic");
+            disabledGenerically =
+                it != disabledJobsByReason.end() && it->second.count(cloudId) != 0;
+        }
+        if (disabledGenerically && cloudSyncPreference(cloudId) == L"on")
+            TurnSyncOnOrResume(false, kFiles, cloudId, false);
+    } else {
+        {
+            std::lock_guard guard(stateLock);
+            jobStates.erase(cloudId);
+            destroyedJobs.erase(cloudId);
+        }
+        tqePrivate.setJobCreationResult(cloudId, 1);
+        tqePrivate.showCloudStorageError(cloudId);
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResult& result,
+                                                                     const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"",
+            L"Recieved EnableDisableSyncResponse response from Brindle: %ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) {
+        // Without a cloud id nothing can be settled; refreshing every cloud
+        // and redrawing an unnamed one would only spread the noise.
+        hostLog(kLogError, kComponent, L"EnableDisableSyncResponse", L"Input XML is not valid!!!");
+        return answer(result, Status::kFailure);
+    }
+    const std::wstring type = valueOf(document, L"/message/type");
+    const std::wstring status = valueOf(document, L"/message/status");
+    const std::wstring cloudId = valueOf(document, L"/message/cloudid");
+    {
+        std::lock_guard guard(stateLock);
+        syncToggleInFlight.erase(cloudId);
+    }
+    const bool isEnable = type == L"sync.out.response.job.enable";
+    const bool succeeded = status == L"success";
+    const bool running = isEnable == succeeded;
+    const auto errorMajor = static_cast<std::uint32_t>(syncState.majorStateValue(L"error"));
+
+    if (!isEnable) {
+        if (succeeded) {
+            // Waiting set-status requests of other panels are answered here
+            // once the panel takes them.
+            broadcastSyncPreference(cloudId, L"off");
+        } else {
+            ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
+        }
+    } else if (succeeded) {
+        removeDisabledReasons(cloudId);
+        broadcastSyncPreference(cloudId, L"on");
+    } else {
+        const wchar_t* reason = status == L"connectivity"   ? L"connectivity"
+                                : status == L"unauthorized" ? L"unauthorized"
+                                                            : L"generic";
+        addDisabledReason(reason, cloudId);
+        ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
+    }
+
+    refreshCloudInfo(true, cloudId);
+
+    if (running) {
+        bool openFolder = false;
+        {
+            std::lock_guard guard(stateLock);
+            auto it = openFolderOnEnable.find(cloudId);
+            if (it != openFolderOnEnable.end() && it->second) {
+                it->second = false;
+                openFolder = true;
+            }
+        }
+        if (openFolder) openCloudSyncFolder(cloudId);
+    } else if (cloudSyncPreference(cloudId) != L"on") {
+        UpdateViewState(BrindleStateNone, L"", cloudId);
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"ObserverCreateResponseFromSyncCore....%ls", payload);
+    XMLParser document;
+    std::wstring id;
+    if (document.initWithXMLString(payload) &&
+        document.stringValueForXQuery(L"/message/observerid", id)) {
+        std::lock_guard guard(stateLock);
+        observerId = id;
+    }
+    {
+        // Answered: a later registration may be asked for again if needed.
+        std::lock_guard guard(stateLock);
+        isObserverCreatePending = false;
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::CreateFavoriteResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"CreateFavoriteResponseFromSyncCore....%ls", payload);
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::DestroyFavoriteResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"DestroyFavoriteResponseFromSyncCore....%ls", payload);
+    return answer(result, Status::kSuccess);
+}

@@ -1,0 +1,137 @@
+// Turning one cloud's sync on, off, pausing and resuming.
+
+#include <string>
+
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+
+namespace {
+
+constexpr int kWaitAfterMoveRounds = 5;
+constexpr int kWaitBeforeEnableRounds = 10;
+
+}  // namespace
+
+bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigger& trigger,
+                                                    const std::wstring& cloudId, bool openFolder) {
+    storeSyncPreference(cloudId, L"on");
+    {
+        std::lock_guard guard(stateLock);
+        auto it = jobStates.find(cloudId);
+        if (it != jobStates.end()) it->second = L"on";
+    }
+
+    FolderManager::MoveList moves;
+    folderManager.collectFoldersToMove(tqePrivate.getCloudIds(), moves);
+    if (!moves.empty()) {
+        if (TurnOffAllJobs(false)) canStartJobs = false;
+        if (!folderManager.moveSyncFolders(moves, false)) {
+            FolderManager::processorPanel().onFolderMoveFailed(folderManager, L"");
+            canStartJobs = true;
+            // The jobs were turned off for the move; leaving them off would
+            // stop every cloud because one folder could not move.
+            RestartAllJobs();
+            return false;
+        }
+        {
+            // A cloud that had no job yet is created with the others, so
+            // the turn-on is not lost.
+            std::lock_guard guard(stateLock);
+            jobStates.try_emplace(cloudId, L"on");
+        }
+        waitForJobsToStop(kWaitAfterMoveRounds);
+        RestartAllJobs();
+        return true;
+    }
+
+    if (trigger) {
+        storeSyncPreference(cloudId, L"on");
+        // The clouds list goes to the other panels once the panel API is in place.
+        sendSyncActionEvent(*trigger, resume ? L"Resume" : L"TurnON");
+    }
+    {
+        std::lock_guard guard(stateLock);
+        openFolderOnEnable[cloudId] = openFolder;
+    }
+    waitForJobsToStop(kWaitBeforeEnableRounds);
+
+    bool enable = false;
+    {
+        std::lock_guard guard(stateLock);
+        auto it = jobStates.find(cloudId);
+        if (it != jobStates.end()) {
+            if (destroyedJobs.count(cloudId) == 0) {
+                it->second = L"on";
+                enable = true;
+            } else {
+                // The job was destroyed with its state kept: there is nothing
+                // to enable, so it is created again.
+                jobStates.erase(it);
+                destroyedJobs.erase(cloudId);
+            }
+        }
+    }
+    bool requested = true;
+    if (enable) {
+        jobManager.enableJob(cloudId, appletInstanceID);
+    } else {
+        bool createSent = false;
+        createOrResumeJob(cloudId, true, L"", createSent);
+        requested = createSent;
+    }
+    if (requested) {
+        // Only a request that was sent is answered; an entry without one
+        // would stay in flight for good.
+        std::lock_guard guard(stateLock);
+        syncToggleInFlight[cloudId] = true;
+    }
+
+    if (trigger && !resume) UpdateViewState(BrindleStateNone, L"", cloudId);
+    return true;
+}
+
+bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigger& trigger,
+                                                    const std::wstring& cloudId, bool forgetJob) {
+    if (trigger) {
+        storeSyncPreference(cloudId, pause ? L"paused" : L"off");
+        // The clouds list goes to the other panels once the panel API is in place.
+        sendSyncActionEvent(*trigger, pause ? L"Pause" : L"TurnOFF");
+    }
+
+    if (pause) {
+        bool disable = false;
+        {
+            std::lock_guard guard(stateLock);
+            auto it = jobStates.find(cloudId);
+            if (it != jobStates.end()) {
+                it->second = L"paused";
+                disable = destroyedJobs.count(cloudId) == 0;
+            }
+        }
+        if (disable) jobManager.disableJob(cloudId, appletInstanceID);
+    } else {
+        tqePrivate.setJobCreationResult(cloudId, 3);
+        // Cleared before the request goes out, so that an answer on another
+        // thread cannot come first and be overwritten.
+        canStartJobs = false;
+        {
+            std::lock_guard guard(stateLock);
+            if (forgetJob) {
+                jobStates.erase(cloudId);
+                destroyedJobs.erase(cloudId);
+            } else if (jobStates.count(cloudId) != 0) {
+                destroyedJobs.insert(cloudId);
+            }
+        }
+        jobManager.destroyJob(cloudId, appletInstanceID);
+    }
+
+    {
+        std::lock_guard guard(stateLock);
+        auto it = syncToggleInFlight.find(cloudId);
+        if (it != syncToggleInFlight.end()) it->second = true;
+    }
+
+    if (trigger && !pause) UpdateViewState(BrindleStateNone, L"", cloudId);
+    return true;
+}

@@ -1,0 +1,369 @@
+// When the sync engine gets a job for a cloud and in which state: the
+// start of syncing, one cloud's job, every job at once, the cloud list of the
+// home panel, the re-enabling after a network failure, and the observer's end.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "applet/CmdCtrClient.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/Clock.h"
+#include "utils/NamedLock.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
+constexpr const wchar_t* kFiles = L"Files";
+constexpr int kWaitForDestroyRounds = 2;
+constexpr int kCloudsInfoWaitRounds = 5;
+// The online poll's pauses: doubling from one second up to 32 seconds.
+constexpr std::int64_t kFirstPollDelayMs = 1000;
+constexpr std::int64_t kLongestPollDelayMs = 32000;
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring newRequestId() {
+    std::wstring id;
+    StringUtils::createGUIDString(id);
+    return id;
+}
+
+}  // namespace
+
+void QuillbayBLMessageProcessor::StartSyncWorkflow() {
+    if (!isPanelOperational()) return;
+
+    SendObserverCreate();
+    // The per-cloud maps are reset here once the sign-in work provides it.
+    {
+        std::lock_guard guard(stateLock);
+        jobStates.clear();
+        destroyedJobs.clear();
+    }
+    // The stored sync preferences are reloaded with the caches of the
+    // preferences once they exist.
+
+    const std::wstring target = isWaitingForUpdateActiveCloudCompleted
+                                    ? tqePrivate.getLastBroadcastCloudId()
+                                    : tqePrivate.getActiveCloudId(false);
+
+    canStartJobs = false;
+    DestroyJobsOfAllClouds(tqePrivate.getActiveCloudId(false));
+    waitForJobsToStop(kWaitForDestroyRounds);
+    ApplyStoredSyncPreference(tqePrivate.getActiveCloudId(false));
+
+    if (target.empty()) {
+        tqePrivate.resetToDefaultCloud(!isQuillbayEnabled, isTQEPEnabled);
+    } else {
+        tqePrivate.broadcastUpdateActiveCloud(target, true);
+    }
+}
+
+bool QuillbayBLMessageProcessor::CreateOrResumeJobForCloud(const std::wstring& cloudId, bool run,
+                                                           const std::wstring& requestId) {
+    bool createSent = false;
+    return createOrResumeJob(cloudId, run, requestId, createSent);
+}
+
+bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, bool run,
+                                                   const std::wstring& requestId,
+                                                   bool& createSent) {
+    createSent = false;
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    if (!isPanelOperational()) {
+        hostLog(kLogInfo, kComponent, L"",
+                L"We can not create job right now as files panel is not yet operational");
+        return false;
+    }
+
+    std::optional<std::wstring> state;
+    {
+        std::lock_guard guard(stateLock);
+        auto it = jobStates.find(cloudId);
+        // A job destroyed with its state kept is no job: it is created again.
+        if (it != jobStates.end() && destroyedJobs.count(cloudId) == 0) state = it->second;
+    }
+    if (state) {
+        if (run && *state != L"on") {
+            TurnSyncOnOrResume(false, kFiles, cloudId, false);
+        } else if (!run && *state != L"paused") {
+            TurnSyncOffOrPause(true, kFiles, cloudId, false);
+        }
+        return true;
+    }
+
+    {
+        std::lock_guard guard(stateLock);
+        resumeAfterJobCreation[cloudId] = run;
+        jobStates[cloudId] = L"paused";
+        destroyedJobs.erase(cloudId);
+    }
+    const std::wstring id = requestId.empty() ? newRequestId() : requestId;
+    std::wstring syncUrl, viewUrl;
+    if (cloudId != kPublicCloudId) {
+        auto it = clouds.find(cloudId);
+        if (it != clouds.end()) {
+            syncUrl = it->second.syncUri;
+            viewUrl = it->second.viewUri;
+        }
+    }
+
+    // Set before the request goes out: its answer, on another thread, clears it.
+    const bool wasWaiting = isWaitingForUpdateActiveCloudCompleted.exchange(true);
+    if (jobManager.createJob(cloudId, id, &folderManager, syncUrl, viewUrl, L"default")) {
+        createSent = true;
+        return true;
+    }
+    isWaitingForUpdateActiveCloudCompleted = wasWaiting;
+    std::lock_guard guard(stateLock);
+    jobStates.erase(cloudId);
+    return false;
+}
+
+bool QuillbayBLMessageProcessor::TurnOffAllJobs(bool emptyJobStates) {
+    std::map<std::wstring, std::wstring> jobs;
+    {
+        std::lock_guard guard(stateLock);
+        jobs = jobStates;
+    }
+    for (const auto& [cloudId, state] : jobs) TurnSyncOffOrPause(false, kFiles, cloudId, false);
+    if (emptyJobStates) {
+        std::lock_guard guard(stateLock);
+        jobStates.clear();
+        destroyedJobs.clear();
+    }
+    return !jobs.empty();
+}
+
+void QuillbayBLMessageProcessor::RestartAllJobs() {
+    canStartJobs = false;
+    DestroyJobsOfAllClouds(tqePrivate.getActiveCloudId(false));
+    waitForJobsToStop(kWaitForDestroyRounds);
+
+    std::map<std::wstring, std::wstring> jobs;
+    {
+        std::lock_guard guard(stateLock);
+        jobs.swap(jobStates);
+        destroyedJobs.clear();
+    }
+    for (const auto& [cloudId, state] : jobs) {
+        if (state == L"on") {
+            CreateOrResumeJobForCloud(cloudId, true, L"");
+        } else if (state == L"paused") {
+            CreateOrResumeJobForCloud(cloudId, false, L"");
+        }
+    }
+}
+
+void QuillbayBLMessageProcessor::ApplyStoredSyncPreference(const std::wstring& cloudId) {
+    if (cloudId.empty() || !dataManager) return;
+    std::wstring status;
+    if (!dataManager->getSyncStatus(cloudId, status)) return;
+    if (status == L"on") {
+        CreateOrResumeJobForCloud(cloudId, true, L"");
+    } else if (status == L"paused") {
+        CreateOrResumeJobForCloud(cloudId, false, L"");
+    } else {
+        UpdateViewState(BrindleStateNone, L"", cloudId);
+    }
+}
+
+void QuillbayBLMessageProcessor::DestroyJobsOfAllClouds(const std::wstring& cloudId) {
+    if (!cloudId.empty()) jobManager.destroyJob(cloudId, newRequestId());
+    for (const auto& [id, info] : tqePrivate.getCloudsMap()) {
+        if (id != cloudId) jobManager.destroyJob(id, newRequestId());
+    }
+}
+
+bool QuillbayBLMessageProcessor::SendObserverDestroy() {
+    std::wstring id;
+    {
+        std::lock_guard guard(stateLock);
+        id = observerId;
+    }
+    XMLParser document;
+    XmlElement root;
+    std::wstring xml;
+    if (document.initWithXMLString(L"<message/>") && document.getRootNode(root)) {
+        document.addChildToNode(L"requestid", newRequestId(), root);
+        document.addChildToNode(L"observerid", id, root);
+        document.addChildToNode(L"type", L"sync.in.request.observer.destroy", root);
+        document.getXMLString(xml);
+    }
+    if (cmdCtrClient && !xml.empty())
+        cmdCtrClient->sendToBRDL(L"sync.in.request.observer.destroy", xml);
+    return true;
+}
+
+HandlerResult& QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogWarning, kComponent, L"", L"openFolderForCloudFromHomePanel....%ls", payload);
+    XMLParser document;
+    if (payload.empty() || !document.initWithXMLString(payload))
+        return answer(result, Status::kFailure);
+
+    std::wstring folderUrl;
+    document.stringValueForXQuery(L"//folderURL", folderUrl);
+    std::wstring cloudId;
+    if (!document.stringValueForXQuery(L"//cloudId", cloudId)) {
+        hostLog(kLogWarning, kComponent, L"",
+                L"openFolderForCloudFromHomePanel:  there is no cloudId therefore it must be for "
+                L"public cloud");
+    }
+    if (cloudId.empty()) cloudId = kPublicCloudId;
+    // The id comes from another panel: only the user's own clouds are opened.
+    if (!isInCloudList(cloudId)) {
+        hostLog(kLogError, kComponent, L"",
+                L"openFolderForCloudFromHomePanel: cloudId %ls is not one of the user's clouds",
+                cloudId);
+        return answer(result, Status::kFailure);
+    }
+
+    const std::wstring requestId = newRequestId();
+    if (jobState(cloudId)) {
+        jobManager.getJobPath(cloudId, requestId, folderUrl);
+    } else {
+        openCloudSyncFolder(cloudId);
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::UpdateCloudsInfo(HandlerResult& result,
+                                                            const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"UpdateCloudsInfo....%ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+
+    struct CloudEntry {
+        std::wstring id;
+        bool active;
+        std::wstring preference;
+    };
+    std::vector<CloudEntry> entries;
+    const XmlNodeList list = document.getNodeListForXQuery(L"//clouds/cloud");
+    for (long i = 0; i < list.length(); ++i) {
+        const std::map<std::wstring, std::wstring> attributes =
+            document.getAttrsMapOfNode(list.item(i));
+        auto attribute = [&](const wchar_t* name) {
+            auto it = attributes.find(name);
+            return it != attributes.end() ? it->second : std::wstring();
+        };
+        CloudEntry entry{attribute(L"id"), attribute(L"activeCloud") == L"true",
+                         attribute(L"syncPreference")};
+        // The list comes from another panel: clouds the user does not have
+        // are not acted on.
+        if (!isInCloudList(entry.id)) {
+            hostLog(kLogError, kComponent, L"",
+                    L"UpdateCloudsInfo: cloudId %ls is not one of the user's clouds", entry.id);
+            continue;
+        }
+        if (entry.preference != L"on" && entry.preference != L"paused") entry.preference = L"off";
+        entries.push_back(std::move(entry));
+    }
+
+    for (const CloudEntry& entry : entries) {
+        if (!entry.active) continue;
+        std::wstring name;
+        tqePrivate.getCloudName(entry.id, name);
+        tqePrivate.setActiveCloud(entry.id, name);
+    }
+
+    std::wstring selectedId, selectedName;
+    bool waitForDestroy = false;
+    std::map<std::wstring, std::wstring> jobsToStart;
+    for (const CloudEntry& entry : entries) {
+        if (entry.active) {
+            selectedId = entry.id;
+            tqePrivate.getCloudName(entry.id, selectedName);
+            tqePrivate.setActiveCloud(entry.id, selectedName);
+            tqePrivate.broadcastUpdateActiveCloud(entry.id, true);
+            tqePrivate.sendSwitchCloudNotification(entry.id, false, false);
+        }
+        storeSyncPreference(entry.id, entry.preference);
+        if (entry.preference == L"off") {
+            if (jobState(entry.id)) {
+                waitForDestroy = true;
+                canStartJobs = false;
+                TurnSyncOffOrPause(false, kFiles, entry.id, true);
+            }
+        } else {
+            jobsToStart[entry.id] = entry.preference;
+        }
+    }
+
+    if (waitForDestroy) waitForJobsToStop(kCloudsInfoWaitRounds);
+
+    bool anyCreateSent = false;
+    for (const auto& [cloudId, preference] : jobsToStart) {
+        bool createSent = false;
+        createOrResumeJob(cloudId, preference == L"on", L"", createSent);
+        anyCreateSent = anyCreateSent || createSent;
+    }
+
+    // The answer to a create request sends the completion; without one it
+    // is sent now, so the UI never waits for a message that will not come.
+    if (!anyCreateSent) {
+        isWaitingForUpdateActiveCloudCompleted = false;
+        sendUpdateActiveCloudCompleted(selectedName, selectedId);
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetryCancel(HandlerResult& result,
+                                                                const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"",
+            L"Got the response from container for continue offline and going to enable the jobs "
+            L"which were disabled after getting connectivity");
+    // One poll is enough; a second request while it runs has nothing to add.
+    if (isPollingForNetwork.exchange(true)) return answer(result, Status::kSuccess);
+
+    const std::shared_ptr<platform::Event> shutDown = shutDownEvent;
+    std::int64_t delayMs = kFirstPollDelayMs;
+    for (;;) {
+        std::wstring reply;
+        sendToCore(reply, L"IsOnline", L"<valid/>");
+        if (reply == L"true" || isShuttingDown) break;
+        // The pause ends early when the hub shuts down.
+        if (platform::clock().waitFor(*shutDown, delayMs) && isShuttingDown) break;
+        if (isShuttingDown) break;
+        delayMs = std::min(delayMs * 2, kLongestPollDelayMs);
+    }
+    isPollingForNetwork = false;
+
+    if (!isShuttingDown) NoNetworkRetry(result, payload);
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
+                                                          const std::wstring&) {
+    hostLog(kLogTrace, kComponent, L"",
+            L"Got the response from container for network is up and going to enable the jobs "
+            L"which were disabled due to connectivity failures");
+    if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
+    NamedLockGuard lock(noNetworkFailureLock);
+    if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
+
+    std::set<std::wstring> clouds;
+    {
+        std::lock_guard guard(stateLock);
+        auto it = disabledJobsByReason.find(L"connectivity");
+        if (it != disabledJobsByReason.end()) clouds = it->second;
+    }
+    if (!clouds.empty()) {
+        isReenablingConnectivityJobs = true;
+        for (const std::wstring& cloudId : clouds)
+            TurnSyncOnOrResume(false, kFiles, cloudId, false);
+    }
+    isReenablingConnectivityJobs = false;
+    return answer(result, Status::kSuccess);
+}

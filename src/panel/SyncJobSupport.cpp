@@ -1,0 +1,130 @@
+// What the job operations need of the panel around them: the job and
+// preference look-ups, the waits, and the messages they send on their way.
+
+#include <string>
+
+#include "applet/AnalyticsEventData.h"
+#include "applet/CmdCtrClient.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/Clock.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
+constexpr std::int64_t kJobWaitMs = 1000;
+
+}  // namespace
+
+std::optional<std::wstring> QuillbayBLMessageProcessor::jobState(const std::wstring& cloudId) {
+    std::lock_guard guard(stateLock);
+    auto it = jobStates.find(cloudId);
+    if (it == jobStates.end()) return std::nullopt;
+    return it->second;
+}
+
+void QuillbayBLMessageProcessor::waitForJobsToStop(int rounds) {
+    for (int round = 0; round < rounds && !canStartJobs; ++round) {
+        platform::clock().sleepMs(kJobWaitMs);
+    }
+}
+
+std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring& cloudId) {
+    std::lock_guard guard(stateLock);
+    auto it = preferences.syncPreferences.find(cloudId);
+    return it != preferences.syncPreferences.end() ? it->second.preference : L"off";
+}
+
+void QuillbayBLMessageProcessor::storeSyncPreference(const std::wstring& cloudId,
+                                                     const std::wstring& preference) {
+    if (cloudId == tqePrivate.getActiveCloudId(false)) {
+        XMLParser document;
+        XmlElement root;
+        std::wstring xml;
+        if (document.initWithXMLString(L"<data/>") && document.getRootNode(root)) {
+            document.addChildToNode(L"syncPreference", preference, root);
+            document.getXMLString(xml);
+        }
+        std::wstring reply;
+        sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", xml);
+    }
+    {
+        std::lock_guard guard(stateLock);
+        preferences.syncPreferences[cloudId].preference = preference;
+    }
+    if (dataManager) dataManager->setSyncStatus(cloudId, preference);
+}
+
+bool QuillbayBLMessageProcessor::ensureJobSyncFolder(FolderManager* manager,
+                                                     const std::wstring& cloudId,
+                                                     std::wstring& path) {
+    return manager != nullptr && manager->ensureSyncFolder(cloudId, path);
+}
+
+void QuillbayBLMessageProcessor::showJobFolderDialog(const std::wstring& errorType,
+                                                     const std::wstring& cloudId,
+                                                     const std::wstring& reason,
+                                                     const std::wstring&, const std::wstring&) {
+    // The sync error dialogs join the panel with the folder dialogs of the UI.
+    hostLog(kLogWarning, kComponent, L"", L"%ls dialog for cloudId %ls (%ls) not shown", errorType,
+            cloudId, reason);
+}
+
+bool QuillbayBLMessageProcessor::restoreJobFoldersAfterMoveError(const std::wstring& cloudId) {
+    // Moving the folders back joins the panel with the folder moves.
+    hostLog(kLogWarning, kComponent, L"", L"Sync folders of cloudId %ls cannot be restored here",
+            cloudId);
+    return false;
+}
+
+void QuillbayBLMessageProcessor::openCloudSyncFolder(const std::wstring& cloudId) {
+    if (!cloudId.empty()) folderManager.openFolderForCloud(cloudId, L"");
+}
+
+void QuillbayBLMessageProcessor::sendSyncActionEvent(const std::wstring& trigger,
+                                                     const wchar_t* action) {
+    AnalyticsEventData event;
+    event.eventCode = L"WEXO_SYNC_ACTION_AND_STATE";
+    AnalyticsEventData::addParam(event.params, L"WEXO_Action_Triggered_From", trigger.c_str());
+    AnalyticsEventData::addParam(event.params, L"WEXO_Sync_Action", action);
+    AnalyticsEventData::addParam(event.params, L"WEXO_Action_Target", L"Files");
+    SendAnalyticsEvent(event);
+}
+
+void QuillbayBLMessageProcessor::broadcastSyncPreference(const std::wstring& cloudId,
+                                                         const wchar_t* sync) {
+    XMLParser document;
+    XmlElement root;
+    std::wstring xml;
+    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"cloud-id", cloudId, root);
+    document.addChildToNode(L"sync", sync, root);
+    document.getXMLString(xml);
+    if (cmdCtrClient) cmdCtrClient->send(L"wexo.files.updatePreferences", xml, L"", L"", L"");
+}
+
+void QuillbayBLMessageProcessor::sendUpdateActiveCloudCompleted(const std::wstring& cloudName,
+                                                                const std::wstring& cloudId) {
+    XMLParser document;
+    XmlElement root;
+    std::wstring xml;
+    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root)) return;
+    document.addChildToNode(L"selectedCloudName", cloudName, root);
+    document.addChildToNode(L"selectedCloudId", cloudId, root);
+    document.getXMLString(xml);
+    std::wstring reply;
+    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"UpdateActiveCloudCompleted", xml);
+}
+
+bool QuillbayBLMessageProcessor::isInCloudList(const std::wstring& cloudId) {
+    if (cloudId.empty()) return false;
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    return clouds.find(cloudId) != clouds.end();
+}
+
+void QuillbayBLMessageProcessor::signalShutDown() {
+    isShuttingDown = true;
+    shutDownEvent->set();
+}
