@@ -483,3 +483,17 @@ TEST_F(SyncJobControlTest, ConcurrentAnswersAndRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SyncJobControlTest, JobRequestsReachTheEngineBeforeSignInCompletes) {
+    // The client is in place from the processor's initialisation on; before
+    // sign-in gives the profile the user id is empty.
+    p->jobManager.setUserProfile(UserProfile{});
+    p->jobManager.destroyJob(kPublic, L"r");
+    ASSERT_EQ(count(L"destroy"), 1u);
+    EXPECT_EQ(requests(L"destroy")[0].record.targetId, L"BRDL");
+    EXPECT_EQ(DocumentReader(requests(L"destroy")[0].record.payload).text("userid"), L"");
+}
+
+}  // namespace
