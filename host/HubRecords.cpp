@@ -147,7 +147,8 @@ HostMessage pointInto(const MessageRecord& r) {
 
 bool ScriptedReply::matches(const MessageRecord& sent) const {
     return matchesPattern(targetKind, sent.targetKind) && matchesPattern(targetId, sent.targetId) &&
-           matchesPattern(messageName, sent.messageName);
+           matchesPattern(messageName, sent.messageName) &&
+           (payloadContains.empty() || sent.payload.find(payloadContains) != std::wstring::npos);
 }
 
 }  // namespace hub

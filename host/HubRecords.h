@@ -155,6 +155,8 @@ struct ScriptedReply {
     AnswerFunction answer;    // when set, computes the reply instead of text
     std::vector<LaterMessage> later;
     int times = -1;  // uses left; -1 for no limit
+    // When not empty, only a send whose payload contains this text matches.
+    std::wstring payloadContains;
 
     bool matches(const MessageRecord& sent) const;
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/DatabasePrinter.h"
 #include "host/HubServices.h"
 #include "host/StandInHub.h"
 #include "platform/Clock.h"
@@ -112,6 +113,14 @@ class ScenarioParser {
                     std::wstring argument;
                     if (!value(rest, argument)) return false;
                     step.text = argument;
+                }
+                out.steps_.push_back(std::move(step));
+            } else if (keyword == "print-database") {
+                ScenarioStep step = begin(ScenarioStep::Kind::kPrintDatabase, line);
+                if (!rest.empty()) {
+                    std::wstring path;
+                    if (!value(rest, path)) return false;
+                    step.text = path;
                 }
                 out.steps_.push_back(std::move(step));
             } else if (keyword == "message") {
@@ -312,6 +321,8 @@ class ScenarioParser {
             if (keyword == "end") return true;
             if (keyword == "text") {
                 if (!value(rest, r.text)) return false;
+            } else if (keyword == "payload-contains") {
+                if (!value(rest, r.payloadContains)) return false;
             } else if (keyword == "null") {
                 r.answerNull = true;
             } else if (keyword == "play") {
@@ -570,6 +581,11 @@ Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, s
             case ScenarioStep::Kind::kWait:
                 if (step.ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
                 hub.waitIdle();
+                break;
+            case ScenarioStep::Kind::kPrintDatabase:
+                hub.waitIdle();
+                say(describeDatabase(step.text ? StringUtils::toUTF8String(*step.text)
+                                               : moduleDatabasePath()));
                 break;
         }
         for (const Expectation& e : step.expectations) {

@@ -34,12 +34,13 @@ struct Expectation {
 };
 
 struct ScenarioStep {
-    enum class Kind { kInitialize, kMessage, kFinalize, kAdvance, kWait, kReply };
+    enum class Kind { kInitialize, kMessage, kFinalize, kAdvance, kWait, kReply, kPrintDatabase };
     Kind kind = Kind::kMessage;
     int line = 0;
     std::string source;
     MessageRecord message;             // kMessage
     std::optional<std::wstring> text;  // kInitialize: the init XML; kFinalize: the argument
+                                       // kPrintDatabase: the file
     std::int64_t ms = 0;               // kAdvance, kWait
     ScriptedReply reply;               // kReply
     std::vector<Expectation> expectations;
