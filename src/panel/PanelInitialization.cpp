@@ -150,7 +150,7 @@ bool QuillbayBLMessageProcessor::dispatch(const std::wstring& messageName,
 // others to the payload map.
 void QuillbayBLMessageProcessor::registerMessageHandlers() {
     // Panel UI start-up:
-    //   R "Init"
+    RegisterRequestHandler(L"Init", &QuillbayBLMessageProcessor::HandleUIInit);
 
     // UI actions and error screens:
     //   "HandleMessagesFromUI", "SyncErrorDialogResponse", "canSelfUpdate",
@@ -176,11 +176,25 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
                            &QuillbayBLMessageProcessor::NoNetworkRetryCancel);
 
     // Sign-in, sign-out, user context, the sync engine's life:
-    //   R "OnUIQuit", R "SigningOut", R "SignedOut", R "ShuttingDown", "UserContextData",
-    //   "SignInComplete", "PanelsHUVData", "brindleTerminated", "brindleLaunched",
-    //   "sync.out.response.auth.grant" + "sync.out.response.auth.update" (one handler),
-    //   "sync.out.response.auth.invalidate" + "sync.out.broadcast.auth.failed" (one handler),
-    //   "sync.out.response.app.ping"
+    RegisterRequestHandler(L"OnUIQuit", &QuillbayBLMessageProcessor::OnUIQuit);
+    RegisterRequestHandler(L"SigningOut", &QuillbayBLMessageProcessor::SigningOut);
+    RegisterRequestHandler(L"SignedOut", &QuillbayBLMessageProcessor::SignedOut);
+    RegisterRequestHandler(L"ShuttingDown", &QuillbayBLMessageProcessor::ShuttingDown);
+    RegisterPayloadHandler(L"UserContextData", &QuillbayBLMessageProcessor::UserContextData);
+    RegisterPayloadHandler(L"SignInComplete", &QuillbayBLMessageProcessor::SignInComplete);
+    RegisterPayloadHandler(L"PanelsHUVData", &QuillbayBLMessageProcessor::PanelsHUVData);
+    RegisterPayloadHandler(L"brindleTerminated", &QuillbayBLMessageProcessor::BrindleTerminated);
+    RegisterPayloadHandler(L"brindleLaunched", &QuillbayBLMessageProcessor::BrindleLaunched);
+    RegisterPayloadHandler(L"sync.out.response.auth.grant",
+                           &QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.auth.update",
+                           &QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.auth.invalidate",
+                           &QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.broadcast.auth.failed",
+                           &QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.app.ping",
+                           &QuillbayBLMessageProcessor::PingResponseFromSyncCore);
 
     // Container menus, view and tray:
     //   R "CanOpenTQFFolder", R "OpenTQFFolder" + "OnOpenFolderButtonClick" (one handler),

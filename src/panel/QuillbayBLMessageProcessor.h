@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/ProcessMessageManager.h"
@@ -247,6 +248,64 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void forgetObserver();
     // Guarded by stateLock, with observerId.
     bool isObserverCreatePending = false;
+
+    // The user context, sign-in and sign-out, shut-down, the UI's start and
+    // quit, and the sync engine's life.
+    HandlerResult& UserContextData(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& PanelsHUVData(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& AuthGrantResponseFromSyncCore(HandlerResult& result,
+                                                 const std::wstring& payload);
+    HandlerResult& AuthInvalidateResponseFromSyncCore(HandlerResult& result,
+                                                      const std::wstring& payload);
+    HandlerResult& PingResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& SignInComplete(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& SigningOut(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& SignedOut(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& ShuttingDown(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& OnUIQuit(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& HandleUIInit(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& BrindleLaunched(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& BrindleTerminated(HandlerResult& result, const std::wstring& payload);
+
+    // Once per sign-in, when both the grant and "SignInComplete" are in.
+    void performTaskAfterSignInComplete();
+    // Every cloud gets an entry in each per-cloud map; existing ones stay.
+    void InitCloudEntries();
+    // Existing per-cloud entries go back to their defaults.
+    void resetCloudMaps();
+    void ReenableUnauthorizedJobs();
+    void postUserContextData();
+    void SendShowGlobalErrorScreen();
+    // Reloads the cached sync preferences and the tray switch; true.
+    bool isTrayNotificationEnabled();
+    // Leaves the preference as it is unless the hub keeps global defaults.
+    void readDefaultFileSyncPreference(std::wstring& preference);
+    // The first sign-in of a user who used the sync engine's own setting.
+    void migrateSyncPreference();
+    // The preference for the active cloud (or, when it is not listed, the
+    // smallest id) and "off" for every other cloud; nothing for no clouds.
+    void writeMigratedSyncPreference(const std::vector<std::wstring>& cloudIds,
+                                     const std::wstring& activeCloudId,
+                                     const std::wstring& preference);
+    void sendTabDisplayName(const std::wstring& messageName, const std::wstring& tabDisplayName);
+    // Empties the status queue under its lock (the draining thread keeps
+    // its flag).
+    void clearStatusQueue();
+
+    // False when the user signed out while this sign-in waited.
+    bool waitForSignInComplete(std::uint64_t generation);
+    bool signedOutWhileSigningIn();
+    // signInLock held: wakes a wait still on the event, then frees it.
+    void releaseSignInEventLocked();
+    // Sign-out: a new generation, no grant handled, no event, not complete.
+    void endSignInSession();
+
+    // Guards signInEvent and signInGeneration, and makes the test of
+    // isSignInComplete and the creation of the event one step with the
+    // setting of the flag.
+    std::mutex signInLock;
+    // Counts sign-outs, so a sign-in that waited knows its user has left.
+    std::uint64_t signInGeneration = 0;
     // ==== end of sign-in ====
 
     // ---- Localisation cache: key to text ----

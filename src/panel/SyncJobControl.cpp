@@ -44,14 +44,14 @@ void QuillbayBLMessageProcessor::StartSyncWorkflow() {
     if (!isPanelOperational()) return;
 
     SendObserverCreate();
-    // The per-cloud maps are reset here once the sign-in work provides it.
+    resetCloudMaps();
     {
         std::lock_guard guard(stateLock);
         jobStates.clear();
         destroyedJobs.clear();
     }
-    // The stored sync preferences are reloaded with the caches of the
-    // preferences once they exist.
+    // Also reloads the stored sync preference of every cloud.
+    if (isSignedIn) isTrayNotificationEnabled();
 
     const std::wstring target = isWaitingForUpdateActiveCloudCompleted
                                     ? tqePrivate.getLastBroadcastCloudId()

@@ -1,0 +1,351 @@
+// Sign-in: the sync engine's authorisation, the container's word that
+// sign-in is complete (the two arrive in either order, on different host
+// threads), and the work done once per sign-in when both are in.
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "applet/CmdCtrClient.h"
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/K4Prefs.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/QUIBEvents.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
+constexpr const wchar_t* kQuillbayComponent = L"QUILLBAY";
+constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
+constexpr std::int64_t kSignInWaitMs = 20000;
+constexpr int kJobDestroyWaitRounds = 2;
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring textAt(XMLParser& document, const wchar_t* query) {
+    std::wstring text;
+    document.stringValueForXQuery(query, text);
+    return text;
+}
+
+}  // namespace
+
+// ---- Authorisation ----------------------------------------------------------
+
+HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    XMLParser document;
+    const bool loaded = document.initWithXMLString(payload);
+    const std::wstring status = loaded ? textAt(document, L"//message/status") : std::wstring();
+    const bool hasBucket = loaded && document.nodeExistsXQuery(L"//message/bucketid");
+    const std::wstring bucket =
+        hasBucket ? textAt(document, L"//message/bucketid") : std::wstring();
+    // The answer may carry the user's tokens; the status and the bucket are
+    // all the log needs.
+    hostLog(kLogInfo, kComponent, L"",
+            L"Recieved AuthGrantResponseFromSyncCore from Brindle: status: %ls, bucketid: %ls",
+            loaded ? status : std::wstring(L"(not XML)"), bucket);
+    if (!loaded) return answer(result, Status::kFailure);
+
+    if (hasBucket) {
+        std::lock_guard lock(stateLock);
+        bucketId = bucket;
+    }
+    if (status == L"success") {
+        isBrindleReady = true;
+        ReenableUnauthorizedJobs();
+    }
+
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(signInLock);
+        // Two answers on two threads: only the first runs the work.
+        if (isAuthGrantHandled.exchange(true)) return answer(result, Status::kSuccess);
+        generation = signInGeneration;
+    }
+
+    if (K4Prefs::getValue(kFilesAppId, L"activeCloudId", L"", false) == L"public") {
+        K4Prefs::setValue(kFilesAppId, L"activeCloudId", kPublicCloudId);
+    }
+
+    if (!waitForSignInComplete(generation)) return answer(result, Status::kSuccess);
+    performTaskAfterSignInComplete();
+    return answer(result, Status::kSuccess);
+}
+
+bool QuillbayBLMessageProcessor::waitForSignInComplete(std::uint64_t generation) {
+    QUIBEventPtr event;
+    {
+        // "SignInComplete" takes this lock to set the flag and read the
+        // event, so it either sees the event made here or set the flag
+        // before the test below; it cannot fall between the two.
+        std::lock_guard lock(signInLock);
+        if (generation != signInGeneration) return signedOutWhileSigningIn();
+        if (isSignInComplete) return true;
+        hostLog(kLogInfo, L"TqePrivate", L"",
+                L"SigninComplete is not executed yet hence waiting for the event..");
+        releaseSignInEventLocked();
+        signInEvent = QUIBEvents::CreateEvnt();
+        event = signInEvent;
+    }
+
+    // The wait holds its own reference: a sign-out that destroys the event
+    // meanwhile wakes it instead of freeing it under it.
+    const std::int32_t outcome = QUIBEvents::WaitforEvent(event, kSignInWaitMs);
+    {
+        std::lock_guard lock(signInLock);
+        if (generation != signInGeneration) return signedOutWhileSigningIn();
+    }
+    if (outcome == QUIBEvents::kEventSignalled) {
+        hostLog(kLogInfo, kComponent, L"",
+                L"SignInComplete executed sucessfully. Start performing task");
+    } else if (outcome == QUIBEvents::kEventTimedOut) {
+        hostLog(kLogError, kComponent, L"",
+                L"Wait for SignInComplete timedout... Start performing task");
+    }
+    return true;
+}
+
+bool QuillbayBLMessageProcessor::signedOutWhileSigningIn() {
+    hostLog(kLogWarning, kComponent, L"",
+            L"User signed out while waiting for SignInComplete; not performing the task after "
+            L"signin");
+    return false;
+}
+
+void QuillbayBLMessageProcessor::releaseSignInEventLocked() {
+    if (!signInEvent) return;
+    // Wakes a wait still running on it; that wait then sees the sign-out.
+    QUIBEvents::SetEvnt(signInEvent);
+    QUIBEvents::DestroyEvent(signInEvent);
+    signInEvent.reset();
+}
+
+void QuillbayBLMessageProcessor::endSignInSession() {
+    std::lock_guard lock(signInLock);
+    ++signInGeneration;
+    isAuthGrantHandled = false;
+    releaseSignInEventLocked();
+    isSignInComplete = false;
+}
+
+HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
+    HandlerResult& result, const std::wstring& payload) {
+    XMLParser document;
+    const bool loaded = document.initWithXMLString(payload);
+    const std::wstring status = loaded ? textAt(document, L"//message/status") : std::wstring();
+    hostLog(kLogTrace, kComponent, L"",
+            L"Recieved AuthInvalidateResponseFromSyncCore from Brindle: status: %ls",
+            loaded ? status : std::wstring(L"(not XML)"));
+    if (!loaded) return answer(result, Status::kFailure);
+    if (status == L"success") isBrindleReady = false;
+    return answer(result, Status::kSuccess);
+}
+
+void QuillbayBLMessageProcessor::ReenableUnauthorizedJobs() {
+    std::set<std::wstring> cloudIds;
+    {
+        std::lock_guard lock(stateLock);
+        auto it = disabledJobsByReason.find(L"unauthorized");
+        if (it == disabledJobsByReason.end() || it->second.empty()) return;
+        cloudIds = it->second;
+    }
+    hostLog(kLogTrace, kQuillbayComponent, L"",
+            L"Got the response from brindle that auth has been updated and should try to enable "
+            L"the jobs which were disabled due to auth failures");
+    // The answer to each enable request keeps the set up to date.
+    for (const std::wstring& cloudId : cloudIds) {
+        TurnSyncOnOrResume(false, std::wstring(L"Files"), cloudId, false);
+    }
+}
+
+// ---- Sign-in complete -------------------------------------------------------
+
+HandlerResult& QuillbayBLMessageProcessor::SignInComplete(HandlerResult& result,
+                                                          const std::wstring& /*payload*/) {
+    hostLog(kLogInfo, kQuillbayComponent, L"", L"Inside SignInComplete");
+    isPanelHidden = isPanelUIHidden();
+    QUIBEventPtr event;
+    {
+        std::lock_guard lock(signInLock);
+        isSignInComplete = true;
+        event = signInEvent;
+    }
+    QUIBEvents::SetEvnt(event);
+    return answer(result, Status::kSuccess);
+}
+
+// ---- The work after sign-in -------------------------------------------------
+
+void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
+    hostLog(kLogInfo, kComponent, L"", L"Inside performTaskAfterSignInComplete");
+
+    std::wstring profileXml;
+    if (blContainerClient) {
+        blContainerClient->send(profileXml, L"GetUserProfileXml", L"", false, false, false);
+    }
+    if (profileXml.empty()) {
+        hostLog(kLogInfo, kComponent, L"", L"User profile is empty");
+        SendShowGlobalErrorScreen();
+        return;
+    }
+    hostLog(kLogInfo, kComponent, L"", L"User profile received successfully");
+    UserProfile profile;
+    {
+        XMLParser document;
+        document.initWithXMLString(profileXml);
+        profile.accountType = textAt(document, L"//profileData/AccountType");
+        profile.email = textAt(document, L"//profileData/Email");
+        profile.userId = textAt(document, L"//profileData/UserID");
+    }
+    std::wstring bucket;
+    {
+        std::lock_guard lock(stateLock);
+        userProfile = profile;
+        bucket = bucketId;
+    }
+    if (dataManager) dataManager->setCurrentUser(profile);
+
+    if (!folderManager.initializeFolders(profile, tqePrivate.getCloudIdNameMap(), bucket)) {
+        SendShowGlobalErrorScreen();
+        return;
+    }
+
+    const bool usable = !isQuillbayMaskedViaServiceConfig && isQuillbayEnabled;
+    const bool privateUsable = !isQuillbayMaskedViaServiceConfig && isTQEPEnabled;
+    const bool cloudStateBroadcast = tqePrivate.refreshCloudState(usable, privateUsable);
+
+    jobManager.setUserProfile(profile);
+    jobManager.setCommandCentreClient(cmdCtrClient.get());
+    jobManager.setDataManager(dataManager.get());
+    isSignedIn = true;
+
+    InitCloudEntries();
+    {
+        std::lock_guard lock(stateLock);
+        syncToggleInFlight.clear();
+        itemErrorsByCloud.clear();
+        jobStates.clear();
+        openSyncErrorDialogs.clear();
+        disabledJobsByReason.clear();
+    }
+    clearStatusQueue();
+
+    migrateSyncPreference();
+    isTrayNotificationEnabled();
+
+    if (!isBrindleRunning) {
+        hostLog(kLogInfo, kComponent, L"",
+                L"Brindle is not launched when we received signin complete");
+        return;
+    }
+    hostLog(kLogInfo, kComponent, L"", L"Registering observers with brindle from signin complete");
+    SendObserverCreate();
+    canStartJobs = false;
+    const std::wstring activeCloudId = tqePrivate.getActiveCloudId();
+    DestroyJobsOfAllClouds(activeCloudId);
+    waitForJobsToStop(kJobDestroyWaitRounds);
+    ApplyStoredSyncPreference(activeCloudId);
+    if (!activeCloudId.empty() && !cloudStateBroadcast) {
+        tqePrivate.broadcastUpdateActiveCloud(activeCloudId, true);
+    }
+    UpdateView(activeCloudId);
+}
+
+void QuillbayBLMessageProcessor::clearStatusQueue() {
+    // Only the draining thread clears isApplyingStatus: it finds the queue
+    // empty and stops. Clearing it here would let a second thread start
+    // draining beside the first.
+    NamedLockGuard guard(brindleStatusLock);
+    pendingStatusOrder.clear();
+    pendingStatusByCloud.clear();
+}
+
+void QuillbayBLMessageProcessor::migrateSyncPreference() {
+    if (isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled) return;
+    if (K4Prefs::getValue(kFilesAppId, L"hasMigrated", L"false", false) != L"false") return;
+    hostLog(kLogInfo, kQuillbayComponent, L"",
+            L"We are doing the migration activity for sync preference");
+    K4Prefs::setValue(kFilesAppId, L"hasMigrated", L"true");
+
+    std::wstring preference = preferences.isDefaultFileSyncOn ? L"on" : L"off";
+    readDefaultFileSyncPreference(preference);
+    std::vector<std::wstring> cloudIds;
+    for (const auto& entry : tqePrivate.getCloudsMap()) cloudIds.push_back(entry.first);
+    writeMigratedSyncPreference(cloudIds, tqePrivate.getActiveCloudId(), preference);
+    hostLog(kLogInfo, kQuillbayComponent, L"",
+            L"Migration activity is completed for sync preference");
+}
+
+void QuillbayBLMessageProcessor::writeMigratedSyncPreference(
+    const std::vector<std::wstring>& cloudIds, const std::wstring& activeCloudId,
+    const std::wstring& preference) {
+    if (cloudIds.empty() || !dataManager) return;
+    std::wstring target = activeCloudId;
+    if (std::find(cloudIds.begin(), cloudIds.end(), target) == cloudIds.end()) {
+        target = *std::min_element(cloudIds.begin(), cloudIds.end());
+    }
+    for (const std::wstring& cloudId : cloudIds) {
+        dataManager->setSyncStatus(cloudId, cloudId == target ? preference : L"off");
+    }
+}
+
+// ---- Per-cloud entries ------------------------------------------------------
+
+void QuillbayBLMessageProcessor::InitCloudEntries() {
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    {
+        std::lock_guard lock(stateLock);
+        for (const auto& [cloudId, cloud] : clouds) {
+            syncState.cloudRecords.try_emplace(cloudId);
+            preferences.syncPreferences.try_emplace(cloudId);
+            lastViewStateSentToUI.try_emplace(cloudId);
+            itemErrorsByCloud.try_emplace(cloudId);
+            folderMissingDialogShown[cloudId] = false;
+            folderRestoreFailedDialogShown[cloudId] = false;
+            folderCreationFailedDialogShown[cloudId] = false;
+        }
+    }
+    {
+        NamedLockGuard guard(recentlyChangedFilesLock);
+        for (const auto& entry : clouds) {
+            recentlyChangedFiles.try_emplace(entry.first);
+            idleCompleteByCloud[entry.first] = true;
+        }
+    }
+    for (const auto& entry : clouds) {
+        if (tqePrivate.getJobCreationResult(entry.first) == 0) {
+            tqePrivate.setJobCreationResult(entry.first, 3);
+        }
+    }
+}
+
+void QuillbayBLMessageProcessor::resetCloudMaps() {
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    {
+        std::lock_guard lock(stateLock);
+        for (const auto& entry : clouds) {
+            const std::wstring& cloudId = entry.first;
+            if (auto it = syncState.cloudRecords.find(cloudId); it != syncState.cloudRecords.end())
+                it->second = CloudSyncRecord();
+            if (auto it = preferences.syncPreferences.find(cloudId);
+                it != preferences.syncPreferences.end())
+                it->second = CloudSyncPreference();
+            if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end())
+                it->second = SentViewState();
+            if (auto it = itemErrorsByCloud.find(cloudId); it != itemErrorsByCloud.end())
+                it->second.clear();
+        }
+        syncToggleInFlight.clear();
+    }
+    clearStatusQueue();
+}

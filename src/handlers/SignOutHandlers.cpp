@@ -1,0 +1,138 @@
+// Leaving: signing out, being signed out, the hub shutting down and the
+// panel UI quitting.
+
+#include <mutex>
+#include <string>
+
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/FileUtils.h"
+
+namespace {
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+}  // namespace
+
+HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
+                                                      const MessageRequest& /*request*/) {
+    // First, so that a sign-in still waiting or working sees that its user
+    // is leaving.
+    {
+        std::lock_guard lock(signInLock);
+        ++signInGeneration;
+    }
+    if (blContainerClient) blContainerClient->hideStatusBar();
+    isProgressStatusBarShown = false;
+    isSignedIn = false;
+    isBrindleReady = false;
+
+    if (dataManager) {
+        for (const auto& entry : tqePrivate.getCloudIdNameMap()) {
+            std::wstring path;
+            if (!dataManager->getSyncFolderPath(entry.first, path)) continue;
+            FileUtils::hideDirectory(path);
+            folderManager.favoritesManager().destroyFavorite(path, entry.first, true);
+        }
+    }
+
+    // isApplyingStatus stays with the thread draining the status queue: it
+    // clears the flag itself when the queue is empty.
+    isPanelVisible = false;
+    isPolicyServiceEnabled = false;
+    isQuillbayEnabled = true;
+    isQuillbayHidden = false;
+    isTQEPEnabled = false;
+    tqePrivate.clearCloudState();
+    isWaitingForUpdateActiveCloudCompleted = false;
+    isPinErrorShown = false;
+    isUIInitialized = false;
+    isGlobalErrorScreenShown = false;
+    quotaLimitedAlertShown = false;
+    nearQuotaNotificationShown = false;
+
+    SendObserverDestroy();
+    forgetObserver();
+    {
+        std::lock_guard lock(stateLock);
+        bucketId.clear();
+    }
+    isPanelHidden = false;
+    endSignInSession();
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
+                                                     const MessageRequest& /*request*/) {
+    isSignedIn = false;
+    {
+        std::lock_guard lock(stateLock);
+        syncState.cloudRecords.clear();
+        preferences.syncPreferences.clear();
+        lastViewStateSentToUI.clear();
+        syncToggleInFlight.clear();
+        itemErrorsByCloud.clear();
+        resumeAfterJobCreation.clear();
+        jobStates.clear();
+        openSyncErrorDialogs.clear();
+        disabledJobsByReason.clear();
+        uiInstanceIds.clear();
+        bucketId.clear();
+    }
+    tqePrivate.clearJobCreationResults();
+    clearStatusQueue();
+    isPanelHidden = false;
+    // The dialog flags, recentlyChangedFiles and idleCompleteByCloud keep
+    // their entries until the next sign-in sets them up again.
+    endSignInSession();
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::ShuttingDown(HandlerResult& result,
+                                                        const MessageRequest& /*request*/) {
+    signalShutDown();
+    // Under the database manager's lock, so no statement runs meanwhile.
+    if (dataManager) dataManager->shutDownDatabase();
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
+                                                    const MessageRequest& request) {
+    if (blContainerClient) blContainerClient->hideStatusBar();
+    isProgressStatusBarShown = false;
+    isUIRelaunch = true;
+    notifyConnectivityStop = true;
+
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    const bool panelUnavailable = isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled;
+    const std::wstring activeCloudId = panelUnavailable ? tqePrivate.getActiveCloudId() : L"";
+    {
+        std::lock_guard lock(stateLock);
+        for (const auto& entry : clouds) {
+            const std::wstring& cloudId = entry.first;
+            syncState[cloudId].viewState = WV_STATE_UNDEFINED;
+            lastViewStateSentToUI[cloudId] = SentViewState();
+            folderMissingDialogShown[cloudId] = false;
+            folderRestoreFailedDialogShown[cloudId] = false;
+            folderCreationFailedDialogShown[cloudId] = false;
+        }
+        if (panelUnavailable) {
+            if (auto it = lastViewStateSentToUI.find(activeCloudId);
+                it != lastViewStateSentToUI.end())
+                it->second = SentViewState();
+        }
+    }
+    isPanelVisible = false;
+    isUIInitialized = false;
+    {
+        std::lock_guard lock(stateLock);
+        uiInstanceIds.erase(request.payload);
+    }
+    return answer(result, Status::kSuccess);
+}

@@ -1,0 +1,179 @@
+// The user context the container hands over (the feature flags and, with
+// them, the user's private clouds) and the panel's hidden state.
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "applet/NotificationIconData.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
+constexpr const wchar_t* kQuillbayComponent = L"QUILLBAY";
+
+constexpr const wchar_t* kPolicyAppliedFeature = L"com.orvane.quib.wex.v1.PolicyApplied";
+constexpr const wchar_t* kDefaultFileSyncFeature = L"com.orvane.quib.wex.v1.files.defaultFileSync";
+constexpr const wchar_t* kCloudSyncLoadFeature = L"com.orvane.quib.tqd.TQDCloudSyncLoad";
+constexpr const wchar_t* kQuillbayEnabledFeature = L"com.orvane.quib.wex.v1.quillbayEnabled";
+constexpr const wchar_t* kPrivateCloudFeature = L"com.orvane.quib.wex.v1.tqePrivate";
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring valueOf(const std::map<std::wstring, std::wstring>& attributes, const wchar_t* name) {
+    auto it = attributes.find(name);
+    return it != attributes.end() ? it->second : std::wstring();
+}
+
+// The cloud list of the private-cloud entry: the text of its data child.
+std::wstring privateCloudData(XMLParser& payload, const XmlNode& entry) {
+    std::wstring entryXml;
+    if (!payload.getXMLStringOfNode(entry, entryXml)) return std::wstring();
+    XMLParser document;
+    if (!document.initWithXMLString(entryXml)) return std::wstring();
+    std::wstring data;
+    document.stringValueForXQuery(L"//feature-entry/data", data);
+    return data;
+}
+
+}  // namespace
+
+HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result,
+                                                           const std::wstring& payload) {
+    hostLog(kLogInfo, kComponent, L"", L"Inside UserContextData");
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+
+    long count = 0;
+    XmlNodeList entries =
+        document.getNodeListForXQuery(L"//feature-response/feature-entry", &count);
+    if (count > 0) {
+        isPolicyServiceEnabled = false;
+        for (long i = 0; i < count; ++i) {
+            XmlNode entry = document.getNodeAtIndexFromNodeList(entries, i);
+            const std::map<std::wstring, std::wstring> attributes =
+                document.getAttrsMapOfNode(entry);
+            const std::wstring id = valueOf(attributes, L"id");
+            const std::wstring state = valueOf(attributes, L"state");
+            if (id.empty() || id == kPolicyAppliedFeature) continue;
+            if (id == kDefaultFileSyncFeature) {
+                preferences.isDefaultFileSyncOn = state == L"ON";
+            } else if (id == kCloudSyncLoadFeature) {
+                isQuillbayHidden = state != L"ENABLED";
+            } else if (id == kQuillbayEnabledFeature) {
+                isQuillbayEnabled = state != L"false";
+            } else if (id == kPrivateCloudFeature) {
+                isTQEPEnabled = state == L"ENABLED";
+                if (isTQEPEnabled && !isQuillbayMaskedViaServiceConfig) {
+                    tqePrivate.parseCloudFeatureData(privateCloudData(document, entry));
+                }
+            }
+        }
+
+        hostLog(kLogInfo, kComponent, L"",
+                L"UserContextData: isPolicyServiceEnabled: %d, isQuillbayMaskedViaServiceConfig: "
+                L"%d, isQuillbayHidden: %d, isQuillbayEnabled: %d",
+                isPolicyServiceEnabled ? 1 : 0, isQuillbayMaskedViaServiceConfig ? 1 : 0,
+                isQuillbayHidden ? 1 : 0, isQuillbayEnabled ? 1 : 0);
+
+        bool haveUI;
+        {
+            std::lock_guard lock(stateLock);
+            haveUI = !uiInstanceIds.empty();
+        }
+        if (haveUI) {
+            if (!isTQEPEnabled || isQuillbayMaskedViaServiceConfig) {
+                sendTabDisplayName(L"DisableTQEPFeature", syncState.text(SyncText::Title));
+            } else {
+                sendTabDisplayName(L"EnableTQEPFeature", tqePrivate.getActiveCloudName());
+            }
+        }
+    }
+
+    postUserContextData();
+    return answer(result, Status::kSuccess);
+}
+
+void QuillbayBLMessageProcessor::sendTabDisplayName(const std::wstring& messageName,
+                                                    const std::wstring& tabDisplayName) {
+    XMLParser document;
+    XmlElement root;
+    std::wstring text;
+    // Written as element text, so markup in a cloud's name arrives escaped.
+    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root) ||
+        !document.addChildToNode(L"tabDisplayName", tabDisplayName, root) ||
+        !document.getXMLString(text)) {
+        return;
+    }
+    std::wstring reply;
+    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", messageName, text);
+}
+
+void QuillbayBLMessageProcessor::postUserContextData() {
+    hostLog(kLogInfo, kComponent, L"", L"Inside postUserContextData");
+    if (!isSignedIn) return;
+    if (isPinErrorShown.exchange(false)) SendPinStatus(false);
+
+    if (blContainerClient) {
+        NotificationIconData icon;
+        icon.iconType = NotificationIconData::kNormal;
+        icon.showCount = false;
+        icon.count = 0;
+        blContainerClient->changeNotificationIcon(icon);
+    }
+    if (dataManager) dataManager->updateCurrentUserCloudsData(tqePrivate.getCloudIdNameMap());
+    InitCloudEntries();
+
+    const std::wstring previousActiveCloudId = tqePrivate.getActiveCloudId();
+    const bool cloudListChanged = tqePrivate.hasCloudListChanged();
+    const bool usable = !isQuillbayMaskedViaServiceConfig && isQuillbayEnabled;
+    const bool privateUsable = !isQuillbayMaskedViaServiceConfig && isTQEPEnabled;
+    tqePrivate.refreshCloudState(usable, privateUsable);
+
+    if (cloudListChanged) {
+        const std::wstring activeCloudId = tqePrivate.getActiveCloudId();
+        if (activeCloudId != previousActiveCloudId) {
+            TurnSyncOffOrPause(false, std::wstring(L"Files"), previousActiveCloudId, true);
+            ApplyStoredSyncPreference(activeCloudId);
+        }
+        // The other panels learn of the new cloud list once its broadcast
+        // (BroadcastUpdateCloudsList) is built with the panel API.
+    }
+}
+
+HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
+                                                         const std::wstring& /*payload*/) {
+    hostLog(kLogInfo, kQuillbayComponent, L"", L"Inside PanelsHUVData");
+    if (!isSignedIn) return answer(result, Status::kSuccess);
+
+    const bool wasHidden = isPanelHidden;
+    if (isPanelUIHidden() == wasHidden) {
+        isPanelHidden = wasHidden;
+        hostLog(kLogInfo, kQuillbayComponent, L"",
+                L"postUserContextData: Visibility of files panel same");
+        return answer(result, Status::kSuccess);
+    }
+    hostLog(kLogInfo, kQuillbayComponent, L"",
+            L"postUserContextData: Visibility of files panel changed");
+    isPanelHidden = isPanelUIHidden();
+
+    const std::wstring activeCloudId = tqePrivate.getActiveCloudId();
+    if (!isPanelUIHidden()) {
+        ApplyStoredSyncPreference(activeCloudId);
+    } else {
+        DestroyJobsOfAllClouds(activeCloudId);
+        std::lock_guard lock(stateLock);
+        jobStates.clear();
+        lastViewStateSentToUI.clear();
+    }
+    return answer(result, Status::kSuccess);
+}

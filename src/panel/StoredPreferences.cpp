@@ -1,0 +1,63 @@
+// The panel's cached copies of its stored preferences, and the hub's global
+// default of file sync.
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "data/FileSyncDataManager.h"
+#include "panel/K4Prefs.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/FileShell.h"
+#include "utils/FileUtils.h"
+
+namespace {
+
+constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
+
+}  // namespace
+
+bool QuillbayBLMessageProcessor::isTrayNotificationEnabled() {
+    // Read outside stateLock: each read takes the database manager's lock.
+    std::map<std::wstring, std::wstring> statuses;
+    std::map<std::wstring, std::wstring> paths;
+    if (dataManager) {
+        for (const auto& entry : tqePrivate.getCloudsMap()) {
+            std::wstring status;
+            if (dataManager->getSyncStatus(entry.first, status)) statuses[entry.first] = status;
+            std::wstring path;
+            if (dataManager->getSyncFolderPath(entry.first, path)) paths[entry.first] = path;
+        }
+    }
+    {
+        std::lock_guard lock(stateLock);
+        for (const auto& [cloudId, status] : statuses)
+            preferences.syncPreferences[cloudId].preference = status;
+        for (const auto& [cloudId, path] : paths)
+            preferences.syncPreferences[cloudId].folderPath = path;
+    }
+    preferences.showTrayNotifications =
+        K4Prefs::getValue(L"com.orvane.wex.notifications", L"files.general.showTrayNotifications",
+                          L"1", false) == L"1";
+    return true;
+}
+
+void QuillbayBLMessageProcessor::readDefaultFileSyncPreference(std::wstring& preference) {
+    // The marker's presence alone says that the hub keeps global defaults;
+    // the file itself is never read.
+    std::wstring marker;
+    if (!FileUtils::getSpecialFolderPath(platform::kCsidlLocalAppData, marker) || marker.empty())
+        return;
+    if (!FileUtils::appendPath(marker, L"Orvane") || !FileUtils::appendPath(marker, L"QUIB") ||
+        !FileUtils::appendPath(marker, std::wstring(kFilesAppId) + L".default.prefs"))
+        return;
+    if (!platform::pathExists(marker)) return;
+
+    const std::wstring state = K4Prefs::getValue(kFilesAppId, L"fileSyncState", L"RESUMED", true);
+    const std::wstring sync = K4Prefs::getValue(kFilesAppId, L"fileSync", L"ON", true);
+    if (sync != L"ON") {
+        preference = L"off";
+    } else {
+        preference = state == L"RESUMED" ? L"on" : L"paused";
+    }
+}
