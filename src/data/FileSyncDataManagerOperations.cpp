@@ -44,7 +44,7 @@ bool FileSyncDataManager::commitChanges() {
     const int code = db.getResultCode();
     const std::string text = db.getErrorMessage();
     if (!db.isAutocommit()) db.executeStatement("ROLLBACK", nullptr);
-    db.setErrorMessage(text + " (commit failed, code " + std::to_string(code) + ")");
+    db.restoreResult(code, text + " (commit failed, code " + std::to_string(code) + ")");
     return false;
 }
 
@@ -52,9 +52,10 @@ void FileSyncDataManager::rollBackChanges() {
     if (!dbWrapper) return;
     SqliteDBWrapper& db = dbWrapper->db();
     if (!db.isOpen() || db.isAutocommit()) return;
+    const int code = db.getResultCode();
     const std::string text = db.getErrorMessage();
     db.executeStatement("ROLLBACK", nullptr);
-    db.setErrorMessage(text);
+    db.restoreResult(code, text);
 }
 
 void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format) {

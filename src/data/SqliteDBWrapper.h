@@ -174,6 +174,12 @@ class SqliteDBWrapper {
     int getResultCode() const { return resultCode; }
     const std::string& getErrorMessage() const { return errorText; }
     void setErrorMessage(const std::string& text) { errorText = text; }
+    // Puts back the outcome of an earlier statement, so that a clean-up run
+    // after a failure (a ROLLBACK) does not hide it from the caller's log line.
+    void restoreResult(int code, const std::string& text) {
+        resultCode = code;
+        errorText = text;
+    }
     // The name of a result code; a code without a name gives an empty text.
     std::string resultCodeName(int code) const;
 

@@ -393,6 +393,10 @@ TEST_F(FileSyncDataManagerOperationsTest, FailedCommitIsUndoneAndReported) {
         nullptr);
     EXPECT_FALSE(manager.addNewRecordInUsersTable());
     SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+    // The line names the commit's own code, not that of the ROLLBACK after it.
+    EXPECT_TRUE(hasLog(kLogError,
+                       L"Not able to add record in Users table. Error code : 5, and Error msg : "
+                       L"Sqlite Error: The database file is locked (commit failed, code 5)"));
     EXPECT_TRUE(noTransactionLeftOpen());
     EXPECT_FALSE(manager.hasUserRecord());
     EXPECT_TRUE(manager.addNewRecordInUsersTable());
