@@ -146,14 +146,34 @@ class FileSyncDataManager {
     bool verifyTables(const std::wstring& path);
     void sendAnalyticsEvent(const AnalyticsEventData& event);
     void closeAndForgetWrapper();
-    // Logs a failing statement with the wrapper's code and text.
-    void logStatementFailure(int level, const wchar_t* format);
+    // Logs a failing statement with the wrapper's code and text, after key
+    // when the format names one first.
+    void logStatementFailure(int level, const wchar_t* format, const std::wstring* key = nullptr);
     // Commits a write; logs the failure format once when the write or the
     // commit failed, and answers whether both succeeded.
-    bool finishWrite(bool ok, const wchar_t* failureFormat);
+    bool finishWrite(bool ok, const wchar_t* failureFormat, const std::wstring* key = nullptr);
     void logKeyedFailure(const wchar_t* format, const std::wstring& key);
-    bool readFirstCell(const std::string& column, const SqlColumnMap& where,
-                       const std::string& table, std::string& out);
+    // The first cell of column; a failure or a NULL cell logs format with key.
+    bool readValue(const std::string& column, const SqlColumnMap& where, const std::string& table,
+                   const wchar_t* failureFormat, const std::wstring& key, std::wstring& out);
+    // One column of the current user's row for a cloud, read or written
+    // under dbLock.
+    bool readCloudColumn(const std::string& column, const std::wstring& cloudId,
+                         const wchar_t* failureFormat, std::wstring& out);
+    bool writeCloudColumn(const std::string& column, const std::wstring& cloudId,
+                          const std::wstring& value, const wchar_t* failureFormat,
+                          bool cloudIdFirst = false);
+    // Under dbLock: logs insideLog, reads the first cell of column; a
+    // failure logs format with key, an empty answer "Sql output is empty".
+    bool selectSingleValue(const wchar_t* insideLog, const std::string& column,
+                           const SqlColumnMap& where, const std::string& table,
+                           const wchar_t* failureFormat, const std::wstring& key,
+                           std::wstring& out);
+    bool setSyncFolderPathOf(const std::wstring& userId, const std::wstring& cloudId,
+                             const std::wstring& path, const wchar_t* failureFormat);
+    // The cloud and user owning path, and that user's e-mail and account type.
+    bool queryUserOfPath(const std::wstring& path, std::string& cloudId, std::string& userId,
+                         std::vector<std::string>& userCells);
 
     std::unique_ptr<FileSyncSqliteDbWrapper> dbWrapper;
     UserProfile currentUser;

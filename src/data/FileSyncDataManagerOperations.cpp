@@ -20,6 +20,20 @@ void dbLog(int level, const wchar_t* format, const Args&... args) {
 std::string utf8(const std::wstring& text) { return StringUtils::toUTF8String(text); }
 std::wstring wide(const std::string& text) { return StringUtils::fromUTF8String(text); }
 
+SqlColumnMap cloudKey(const std::wstring& cloudId, const std::wstring& userId) {
+    return {{"cloud_id", utf8(cloudId)}, {"user_id", utf8(userId)}};
+}
+
+// The first cell of a formatted query, when it succeeded with at least one.
+bool takeFirstCell(int status, const std::vector<std::string>& rows, std::wstring& out) {
+    if (status != SQLITE_OK || rows.empty()) return false;
+    out = wide(rows.front());
+    return true;
+}
+
+constexpr const wchar_t* kCustomFolderFailure =
+    L"Not able to add record in Custom Folder table. Error code : %d, and Error msg : %ls";
+
 }  // namespace
 
 void FileSyncDataManager::setCurrentUser(const UserProfile& user) {
@@ -58,15 +72,21 @@ void FileSyncDataManager::rollBackChanges() {
     db.restoreResult(code, text);
 }
 
-void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format) {
+void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format,
+                                              const std::wstring* key) {
     const SqliteDBWrapper& db = dbWrapper->db();
-    dbLog(level, format, db.getResultCode(), wide(db.getErrorMessage()));
+    if (key != nullptr) {
+        dbLog(level, format, *key, db.getResultCode(), wide(db.getErrorMessage()));
+    } else {
+        dbLog(level, format, db.getResultCode(), wide(db.getErrorMessage()));
+    }
 }
 
-bool FileSyncDataManager::finishWrite(bool ok, const wchar_t* failureFormat) {
-    if (!ok) logStatementFailure(kLogError, failureFormat);
+bool FileSyncDataManager::finishWrite(bool ok, const wchar_t* failureFormat,
+                                      const std::wstring* key) {
+    if (!ok) logStatementFailure(kLogError, failureFormat, key);
     if (!commitChanges()) {
-        if (ok) logStatementFailure(kLogError, failureFormat);
+        if (ok) logStatementFailure(kLogError, failureFormat, key);
         return false;
     }
     return ok;
@@ -76,11 +96,54 @@ void FileSyncDataManager::logKeyedFailure(const wchar_t* format, const std::wstr
     dbLog(kLogError, format, key, wide(dbWrapper->db().getErrorMessage()));
 }
 
-bool FileSyncDataManager::readFirstCell(const std::string& column, const SqlColumnMap& where,
-                                        const std::string& table, std::string& out) {
+bool FileSyncDataManager::readValue(const std::string& column, const SqlColumnMap& where,
+                                    const std::string& table, const wchar_t* failureFormat,
+                                    const std::wstring& key, std::wstring& out) {
     std::vector<std::string> rows;
-    if (!dbWrapper->selectRows(column, where, table, rows, kEquals) || rows.empty()) return false;
-    out = rows.front();
+    if (!dbWrapper->selectRows(column, where, table, rows, kEquals) || rows.empty()) {
+        logKeyedFailure(failureFormat, key);
+        return false;
+    }
+    out = wide(rows.front());
+    return true;
+}
+
+bool FileSyncDataManager::readCloudColumn(const std::string& column, const std::wstring& cloudId,
+                                          const wchar_t* failureFormat, std::wstring& out) {
+    NamedLockGuard guard(dbLock);
+    if (!isOpenLocked()) return false;
+    return readValue(column, cloudKey(cloudId, currentUser.userId), "user_bucket_mapping",
+                     failureFormat, cloudId, out);
+}
+
+bool FileSyncDataManager::writeCloudColumn(const std::string& column, const std::wstring& cloudId,
+                                           const std::wstring& value, const wchar_t* failureFormat,
+                                           bool cloudIdFirst) {
+    NamedLockGuard guard(dbLock);
+    if (!isOpenLocked()) return false;
+    const bool ok =
+        dbWrapper->update({{column, utf8(value)}}, cloudKey(cloudId, currentUser.userId),
+                          "user_bucket_mapping", kEquals);
+    return finishWrite(ok, failureFormat, cloudIdFirst ? &cloudId : nullptr);
+}
+
+bool FileSyncDataManager::selectSingleValue(const wchar_t* insideLog, const std::string& column,
+                                            const SqlColumnMap& where, const std::string& table,
+                                            const wchar_t* failureFormat, const std::wstring& key,
+                                            std::wstring& out) {
+    NamedLockGuard guard(dbLock);
+    if (!isOpenLocked()) return false;
+    dbLog(kLogInfo, insideLog);
+    std::vector<std::string> rows;
+    if (!dbWrapper->selectRows(column, where, table, rows, kEquals)) {
+        logKeyedFailure(failureFormat, key);
+        return false;
+    }
+    if (rows.empty()) {
+        dbLog(kLogError, L"Sql output is empty");
+        return false;
+    }
+    out = wide(rows.front());
     return true;
 }
 
@@ -122,6 +185,15 @@ bool FileSyncDataManager::getCloudAndUserForPath(const std::string& path, std::s
     return true;
 }
 
+bool FileSyncDataManager::queryUserOfPath(const std::wstring& path, std::string& cloudId,
+                                          std::string& userId,
+                                          std::vector<std::string>& userCells) {
+    if (!getCloudAndUserForPath(utf8(path), cloudId, userId)) return false;
+    return dbWrapper->query(userCells,
+                            "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'",
+                            userId) == SQLITE_OK;
+}
+
 bool FileSyncDataManager::getUserInfoForPath(const std::wstring& path, std::wstring& cloudId,
                                              std::wstring& email, std::wstring& accountType,
                                              std::wstring& userId) {
@@ -129,11 +201,8 @@ bool FileSyncDataManager::getUserInfoForPath(const std::wstring& path, std::wstr
     if (!isOpenLocked()) return false;
     std::string cloud;
     std::string user;
-    if (!getCloudAndUserForPath(utf8(path), cloud, user)) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->query(
-        rows, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
-    if (status != SQLITE_OK || rows.size() != 2) return false;
+    if (!queryUserOfPath(path, cloud, user, rows) || rows.size() != 2) return false;
     cloudId = wide(cloud);
     userId = wide(user);
     email = wide(rows[0]);
@@ -146,132 +215,57 @@ bool FileSyncDataManager::isPathOfKnownUser(const std::wstring& path) {
     if (!isOpenLocked()) return false;
     std::string cloud;
     std::string user;
-    if (!getCloudAndUserForPath(utf8(path), cloud, user)) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->query(
-        rows, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'", user);
-    return status == SQLITE_OK && !rows.empty();
+    return queryUserOfPath(path, cloud, user, rows) && !rows.empty();
 }
 
 // ---- Clouds of a user ----
 
-namespace {
-
-SqlColumnMap cloudKey(const std::wstring& cloudId, const std::wstring& userId) {
-    return {{"cloud_id", utf8(cloudId)}, {"user_id", utf8(userId)}};
-}
-
-}  // namespace
-
 bool FileSyncDataManager::getSyncStatus(const std::wstring& cloudId, std::wstring& status) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    std::string value;
-    if (!readFirstCell("sync_status", cloudKey(cloudId, currentUser.userId), "user_bucket_mapping",
-                       value)) {
-        logKeyedFailure(
-            L"Not able to get the sync status from local db for key (%ls). Error msg - "
-            L"%ls",
-            cloudId);
-        return false;
-    }
-    status = wide(value);
-    return true;
+    return readCloudColumn(
+        "sync_status", cloudId,
+        L"Not able to get the sync status from local db for key (%ls). Error msg - %ls", status);
 }
 
 bool FileSyncDataManager::setSyncStatus(const std::wstring& cloudId, const std::wstring& status) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    bool ok =
-        dbWrapper->update({{"sync_status", utf8(status)}}, cloudKey(cloudId, currentUser.userId),
-                          "user_bucket_mapping", kEquals);
-    const wchar_t* message =
-        L"Not able to insert sync status in local db. Error code - %d, and Error msg - %ls";
-    return finishWrite(ok, message);
+    return writeCloudColumn(
+        "sync_status", cloudId, status,
+        L"Not able to insert sync status in local db. Error code - %d, and Error msg - %ls");
 }
 
 bool FileSyncDataManager::getCloudName(const std::wstring& cloudId, std::wstring& name) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    std::string value;
-    if (!readFirstCell("cloud_name", cloudKey(cloudId, currentUser.userId), "user_bucket_mapping",
-                       value)) {
-        logKeyedFailure(
-            L"Not able to get the cloud name from local db for key (%ls). Error msg - "
-            L"%ls",
-            cloudId);
-        return false;
-    }
-    name = wide(value);
-    return true;
+    return readCloudColumn(
+        "cloud_name", cloudId,
+        L"Not able to get the cloud name from local db for key (%ls). Error msg - %ls", name);
 }
 
 bool FileSyncDataManager::setCloudName(const std::wstring& cloudId, const std::wstring& name) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    bool ok = dbWrapper->update({{"cloud_name", utf8(name)}}, cloudKey(cloudId, currentUser.userId),
-                                "user_bucket_mapping", kEquals);
-    const wchar_t* message =
-        L"Not able to insert cloudName in local db. Error code - %d, and Error msg - %ls";
-    return finishWrite(ok, message);
+    return writeCloudColumn(
+        "cloud_name", cloudId, name,
+        L"Not able to insert cloudName in local db. Error code - %d, and Error msg - %ls");
 }
 
 bool FileSyncDataManager::getFavorite(const std::wstring& cloudId, std::wstring& favorite) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    std::string value;
-    if (!readFirstCell("favorite", cloudKey(cloudId, currentUser.userId), "user_bucket_mapping",
-                       value)) {
-        logKeyedFailure(
-            L"Not able to get the favorite from local db for cloudID (%ls). Error msg "
-            L"- %ls",
-            cloudId);
-        return false;
-    }
-    favorite = wide(value);
-    return true;
+    return readCloudColumn(
+        "favorite", cloudId,
+        L"Not able to get the favorite from local db for cloudID (%ls). Error msg - %ls", favorite);
 }
 
 bool FileSyncDataManager::setFavorite(const std::wstring& cloudId, const std::wstring& favorite) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    bool ok =
-        dbWrapper->update({{"favorite", utf8(favorite)}}, cloudKey(cloudId, currentUser.userId),
-                          "user_bucket_mapping", kEquals);
-    auto log = [&] {
-        const SqliteDBWrapper& db = dbWrapper->db();
-        dbLog(kLogError,
-              L"Not able to update favorite in local db for cloudID = %ls. Error code - %d, and "
-              L"Error msg - %ls",
-              cloudId, db.getResultCode(), wide(db.getErrorMessage()));
-    };
-    if (!ok) log();
-    if (!commitChanges()) {
-        if (ok) log();
-        ok = false;
-    }
-    return ok;
+    return writeCloudColumn("favorite", cloudId, favorite,
+                            L"Not able to update favorite in local db for cloudID = %ls. Error "
+                            L"code - %d, and Error msg - %ls",
+                            true);
 }
 
 bool FileSyncDataManager::getBucketIdForUserIdAndCloudID(const std::wstring& userId,
                                                          const std::wstring& cloudId,
                                                          std::wstring& bucketId) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    dbLog(kLogInfo, L"Inside getBucketIdForUserIdAndCloudID");
-    std::vector<std::string> rows;
-    if (!dbWrapper->selectRows("bucket_id", cloudKey(cloudId, userId), "user_bucket_mapping", rows,
-                               kEquals)) {
-        logKeyedFailure(
-            L"Not able to get the Bucket Id from local db for key (%ls). Error msg - %ls", userId);
-        return false;
-    }
-    if (rows.empty()) {
-        dbLog(kLogError, L"Sql output is empty");
-        return false;
-    }
-    bucketId = wide(rows.front());
-    return true;
+    return selectSingleValue(
+        L"Inside getBucketIdForUserIdAndCloudID", "bucket_id", cloudKey(cloudId, userId),
+        "user_bucket_mapping",
+        L"Not able to get the Bucket Id from local db for key (%ls). Error msg - %ls", userId,
+        bucketId);
 }
 
 bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::wstring& userId,
@@ -280,12 +274,10 @@ bool FileSyncDataManager::setBucketIdForUserIdAndCloudID(const std::wstring& use
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     dbLog(kLogInfo, L"Inside setBucketIdForUserIdAndCloudID");
-    bool ok = dbWrapper->update({{"bucket_id", utf8(bucketId)}}, cloudKey(cloudId, userId),
-                                "user_bucket_mapping", kEquals);
-    const wchar_t* message =
-        L"Not able to set the bucket id for requested user in local db. Error code - %d, and Error "
-        L"msg - %ls";
-    return finishWrite(ok, message);
+    return finishWrite(dbWrapper->update({{"bucket_id", utf8(bucketId)}}, cloudKey(cloudId, userId),
+                                         "user_bucket_mapping", kEquals),
+                       L"Not able to set the bucket id for requested user in local db. Error code "
+                       L"- %d, and Error msg - %ls");
 }
 
 bool FileSyncDataManager::getCloudNameAndPath(const std::wstring& cloudId, std::wstring& path,
@@ -318,44 +310,38 @@ bool FileSyncDataManager::getSyncFolderPath(const std::wstring& cloudId, std::ws
     std::wstring bucketId;
     // The bucket lookup logs its own failure.
     if (!getBucketIdForUserIdAndCloudID(currentUser.userId, cloudId, bucketId)) return false;
-    std::string value;
-    if (!readFirstCell("path", {{"bucket_id", utf8(bucketId)}}, "folders", value)) {
-        logKeyedFailure(
-            L"Not able to get the sync folder location from local db for key (%ls). "
-            L"Error msg - %ls",
-            cloudId);
-        return false;
-    }
-    path = wide(value);
-    return true;
+    return readValue("path", {{"bucket_id", utf8(bucketId)}}, "folders",
+                     L"Not able to get the sync folder location from local db for key (%ls). "
+                     L"Error msg - %ls",
+                     cloudId, path);
+}
+
+bool FileSyncDataManager::setSyncFolderPathOf(const std::wstring& userId,
+                                              const std::wstring& cloudId, const std::wstring& path,
+                                              const wchar_t* failureFormat) {
+    NamedLockGuard guard(dbLock);
+    if (!isOpenLocked()) return false;
+    std::wstring bucketId;
+    if (!getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId)) return false;
+    return finishWrite(dbWrapper->update({{"path", utf8(path)}}, {{"bucket_id", utf8(bucketId)}},
+                                         "folders", kEquals),
+                       failureFormat);
 }
 
 bool FileSyncDataManager::setSyncFolderPath(const std::wstring& cloudId, const std::wstring& path) {
     NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    std::wstring bucketId;
-    if (!getBucketIdForUserIdAndCloudID(currentUser.userId, cloudId, bucketId)) return false;
-    bool ok = dbWrapper->update({{"path", utf8(path)}}, {{"bucket_id", utf8(bucketId)}}, "folders",
-                                kEquals);
-    const wchar_t* message =
+    return setSyncFolderPathOf(
+        currentUser.userId, cloudId, path,
         L"Not able to set the sync folder location in local db. Error code - %d, and Error msg - "
-        L"%ls";
-    return finishWrite(ok, message);
+        L"%ls");
 }
 
 bool FileSyncDataManager::setSyncFolderPathForUser(const std::wstring& userId,
                                                    const std::wstring& cloudId,
                                                    const std::wstring& path) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    std::wstring bucketId;
-    if (!getBucketIdForUserIdAndCloudID(userId, cloudId, bucketId)) return false;
-    bool ok = dbWrapper->update({{"path", utf8(path)}}, {{"bucket_id", utf8(bucketId)}}, "folders",
-                                kEquals);
-    const wchar_t* message =
-        L"Not able to set the sync folder location for requested user in local db. Error code - "
-        L"%d, and Error msg - %ls";
-    return finishWrite(ok, message);
+    return setSyncFolderPathOf(userId, cloudId, path,
+                               L"Not able to set the sync folder location for requested user in "
+                               L"local db. Error code - %d, and Error msg - %ls");
 }
 
 bool FileSyncDataManager::getFirstSyncFolderPathForUser(std::wstring& path) {
@@ -366,45 +352,20 @@ bool FileSyncDataManager::getFirstSyncFolderPathForUser(std::wstring& path) {
                                         "SELECT path FROM folders WHERE bucket_id = (SELECT "
                                         "bucket_id FROM user_bucket_mapping where user_id ='%q')",
                                         utf8(currentUser.userId));
-    if (status != SQLITE_OK || rows.empty()) return false;
-    path = wide(rows.front());
-    return true;
+    return takeFirstCell(status, rows, path);
 }
 
 bool FileSyncDataManager::getBucketIdForPath(const std::wstring& path, std::wstring& bucketId) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    dbLog(kLogInfo, L"Inside getBucketIdForPath");
-    std::vector<std::string> rows;
-    if (!dbWrapper->selectRows("bucket_id", {{"path", utf8(path)}}, "folders", rows, kEquals)) {
-        logKeyedFailure(
-            L"Not able to get the Bucket Id from local db for key (%ls). Error msg - %ls", path);
-        return false;
-    }
-    if (rows.empty()) {
-        dbLog(kLogError, L"Sql output is empty");
-        return false;
-    }
-    bucketId = wide(rows.front());
-    return true;
+    return selectSingleValue(
+        L"Inside getBucketIdForPath", "bucket_id", {{"path", utf8(path)}}, "folders",
+        L"Not able to get the Bucket Id from local db for key (%ls). Error msg - %ls", path,
+        bucketId);
 }
 
 bool FileSyncDataManager::getPathForBucketId(const std::wstring& bucketId, std::wstring& path) {
-    NamedLockGuard guard(dbLock);
-    if (!isOpenLocked()) return false;
-    dbLog(kLogInfo, L"Inside getPathForBucketId");
-    std::vector<std::string> rows;
-    if (!dbWrapper->selectRows("path", {{"bucket_id", utf8(bucketId)}}, "folders", rows, kEquals)) {
-        logKeyedFailure(L"Not able to get the path from local db for key (%ls). Error msg - %ls",
-                        bucketId);
-        return false;
-    }
-    if (rows.empty()) {
-        dbLog(kLogError, L"Sql output is empty");
-        return false;
-    }
-    path = wide(rows.front());
-    return true;
+    return selectSingleValue(
+        L"Inside getPathForBucketId", "path", {{"bucket_id", utf8(bucketId)}}, "folders",
+        L"Not able to get the path from local db for key (%ls). Error msg - %ls", bucketId, path);
 }
 
 bool FileSyncDataManager::setPathForBucketId(const std::wstring& bucketId,
@@ -412,12 +373,10 @@ bool FileSyncDataManager::setPathForBucketId(const std::wstring& bucketId,
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     dbLog(kLogInfo, L"Inside setPathForBucketId");
-    bool ok = dbWrapper->update({{"path", utf8(path)}}, {{"bucket_id", utf8(bucketId)}}, "folders",
-                                kEquals);
-    const wchar_t* message =
-        L"Not able to set the sync folder location for bucket id in local db. Error code - %d, and "
-        L"Error msg - %ls";
-    return finishWrite(ok, message);
+    return finishWrite(dbWrapper->update({{"path", utf8(path)}}, {{"bucket_id", utf8(bucketId)}},
+                                         "folders", kEquals),
+                       L"Not able to set the sync folder location for bucket id in local db. Error "
+                       L"code - %d, and Error msg - %ls");
 }
 
 bool FileSyncDataManager::addNewRecordInBucketTable(const std::wstring& bucketId,
@@ -475,12 +434,7 @@ bool FileSyncDataManager::addCustomFolderLocation(const std::wstring& cloudId,
     bool ok = addNewRecordInCustomFolderLocationsTableHelper(utf8(cloudId),
                                                              utf8(currentUser.userId), utf8(path));
     if (!commitChanges()) {
-        if (ok) {
-            logStatementFailure(
-                kLogError,
-                L"Not able to add record in Custom Folder table. Error code : %d, and Error msg : "
-                L"%ls");
-        }
+        if (ok) logStatementFailure(kLogError, kCustomFolderFailure);
         ok = false;
     }
     return ok;
@@ -500,11 +454,7 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const s
     }
     const bool ok = dbWrapper->insertOrReplaceMap(
         {{"cloud_id", cloudId}, {"path", path}, {"user_id", userId}}, "custom_folder_locations");
-    if (!ok) {
-        logStatementFailure(
-            kLogError,
-            L"Not able to add record in Custom Folder table. Error code : %d, and Error msg : %ls");
-    }
+    if (!ok) logStatementFailure(kLogError, kCustomFolderFailure);
     return ok;
 }
 
@@ -515,9 +465,7 @@ bool FileSyncDataManager::getCustomFolderLocation(const std::wstring& cloudId, s
     const int status = dbWrapper->query(
         rows, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
         utf8(cloudId), utf8(currentUser.userId));
-    if (status != SQLITE_OK || rows.empty()) return false;
-    path = wide(rows.front());
-    return true;
+    return takeFirstCell(status, rows, path);
 }
 
 bool FileSyncDataManager::deleteCustomFolderLocation(const std::wstring& cloudId) {
@@ -542,7 +490,5 @@ bool FileSyncDataManager::getLastActiveUserId(std::wstring& userId) {
     std::vector<std::string> rows;
     const int status =
         dbWrapper->query(rows, "SELECT value FROM global_data WHERE key ='active_userID'");
-    if (status != SQLITE_OK || rows.empty()) return false;
-    userId = wide(rows.front());
-    return true;
+    return takeFirstCell(status, rows, userId);
 }

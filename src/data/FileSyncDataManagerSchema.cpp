@@ -75,6 +75,20 @@ const char* const kTableChecks[] = {
     "SELECT key FROM global_data LIMIT 1",
 };
 
+// Ends the transaction that db has open: commits it when ok, otherwise (or
+// when the commit fails, whose code then goes to code) rolls it back.
+// Answers whether the work is in the file.
+bool endTransaction(SqliteDBWrapper& db, bool ok, int& code) {
+    if (db.isAutocommit()) return ok;
+    if (ok) {
+        const int rc = db.executeStatement("COMMIT", nullptr);
+        if (rc == SQLITE_OK) return true;
+        code = rc;
+    }
+    db.executeStatement("ROLLBACK", nullptr);
+    return false;
+}
+
 constexpr const char* kUsersTable =
     "CREATE TABLE users (user_id TEXT\tPRIMARY KEY, user_email TEXT, user_account_type TEXT)";
 constexpr const char* kUsersTableIfMissing =
@@ -386,20 +400,10 @@ bool FileSyncDataManager::runStatementList(const StatementList& statements, int&
             dbLog(kLogError, L"Error initializing the schema.Error code - %d, and Error msg - %ls",
                   rc, error);
         }
-        if (ownTransaction && !dbWrapper->db().isAutocommit()) {
-            dbWrapper->execStatement("ROLLBACK");
-        }
+        if (ownTransaction) endTransaction(dbWrapper->db(), false, code);
         return false;
     }
-    if (ownTransaction && !dbWrapper->db().isAutocommit()) {
-        const int rc = dbWrapper->execStatement("COMMIT");
-        if (rc != SQLITE_OK) {
-            code = rc;
-            dbWrapper->execStatement("ROLLBACK");
-            return false;
-        }
-    }
-    return true;
+    return !ownTransaction || endTransaction(dbWrapper->db(), true, code);
 }
 
 bool FileSyncDataManager::createFreshSchema() {
@@ -476,18 +480,7 @@ bool FileSyncDataManager::migrateLegacyDatabase(int& code) {
         }
     }
 
-    if (!db.isAutocommit()) {
-        if (ok) {
-            const int rc = db.executeStatement("COMMIT", nullptr);
-            if (rc != SQLITE_OK) {
-                code = rc;
-                ok = false;
-                db.executeStatement("ROLLBACK", nullptr);
-            }
-        } else {
-            db.executeStatement("ROLLBACK", nullptr);
-        }
-    }
+    ok = endTransaction(db, ok, code);
     return ok && code == SQLITE_OK;
 }
 

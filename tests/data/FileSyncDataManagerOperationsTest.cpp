@@ -51,20 +51,26 @@ TEST_F(FileSyncDataManagerOperationsTest, EveryOperationKeepsValuesUnchanged) {
         addCloud(cloud, user.userId, bucket, v);
         ASSERT_TRUE(manager.addNewRecordInBucketTable(bucket, L"/p/" + v));
 
+        // The cloud's own columns: what a new row holds, then what was set.
+        using M = FileSyncDataManager;
+        const struct {
+            bool (M::*set)(const std::wstring&, const std::wstring&);
+            bool (M::*get)(const std::wstring&, std::wstring&);
+            std::wstring before;
+            std::wstring after;
+        } columns[] = {
+            {&M::setSyncStatus, &M::getSyncStatus, L"off", v},
+            {&M::setCloudName, &M::getCloudName, v, v + L" 2"},
+            {&M::setFavorite, &M::getFavorite, L"yes", v},
+        };
         std::wstring text;
-        ASSERT_TRUE(manager.getSyncStatus(cloud, text));
-        EXPECT_EQ(text, L"off");
-        ASSERT_TRUE(manager.setSyncStatus(cloud, v));
-        ASSERT_TRUE(manager.getSyncStatus(cloud, text));
-        EXPECT_EQ(text, v);
-        ASSERT_TRUE(manager.setCloudName(cloud, v + L" 2"));
-        ASSERT_TRUE(manager.getCloudName(cloud, text));
-        EXPECT_EQ(text, v + L" 2");
-        ASSERT_TRUE(manager.getFavorite(cloud, text));
-        EXPECT_EQ(text, L"yes");
-        ASSERT_TRUE(manager.setFavorite(cloud, v));
-        ASSERT_TRUE(manager.getFavorite(cloud, text));
-        EXPECT_EQ(text, v);
+        for (const auto& column : columns) {
+            ASSERT_TRUE((manager.*column.get)(cloud, text));
+            EXPECT_EQ(text, column.before);
+            ASSERT_TRUE((manager.*column.set)(cloud, column.after));
+            ASSERT_TRUE((manager.*column.get)(cloud, text));
+            EXPECT_EQ(text, column.after);
+        }
         ASSERT_TRUE(manager.getBucketIdForUserIdAndCloudID(user.userId, cloud, text));
         EXPECT_EQ(text, bucket);
 
@@ -172,6 +178,22 @@ TEST_F(FileSyncDataManagerOperationsTest, LookupsWithoutRowsFail) {
     EXPECT_EQ(active, L"");
 }
 
+TEST_F(FileSyncDataManagerOperationsTest, BucketAndPathLookupsThatFindNullSayTheOutputIsEmpty) {
+    manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
+    ASSERT_TRUE(manager.runStatement(
+        "INSERT INTO user_bucket_mapping (cloud_id, user_id) VALUES ('c1', 'u1')"));
+    ASSERT_TRUE(manager.runStatement("INSERT INTO folders (bucket_id) VALUES ('b1')"));
+    std::wstring out = L"unchanged";
+    clearLog();
+    EXPECT_FALSE(manager.getBucketIdForUserIdAndCloudID(L"u1", L"c1", out));
+    EXPECT_FALSE(manager.getPathForBucketId(L"b1", out));
+    EXPECT_EQ(out, L"unchanged");
+    EXPECT_TRUE(hasLog(kLogInfo, L"Inside getBucketIdForUserIdAndCloudID"));
+    EXPECT_TRUE(hasLog(kLogInfo, L"Inside getPathForBucketId"));
+    EXPECT_EQ(countLogs(L"Sql output is empty"), 2);
+    EXPECT_TRUE(hasLog(kLogError, L"Sql output is empty"));
+}
+
 TEST_F(FileSyncDataManagerOperationsTest, EmptyCustomLocationIsRefused) {
     manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
     EXPECT_FALSE(manager.addCustomFolderLocation(L"c1", L""));
@@ -226,9 +248,8 @@ bool anyOperationSucceeds(FileSyncDataManager& m) {
 
 TEST(FileSyncDataManagerClosedTest, EveryOperationFailsBeforeOpenAndAfterShutDown) {
     TempHome home;
-    FileSyncDataManager manager(20);
-    manager.setCurrentUser({L"a@example.com", L"u", L"type1"});
-    manager.buildSchemaStatements();
+    auto started = makeManager({L"a@example.com", L"u", L"type1"});
+    FileSyncDataManager& manager = *started;
     EXPECT_FALSE(anyOperationSucceeds(manager));
 
     ASSERT_TRUE(manager.initDatabase());
@@ -291,6 +312,8 @@ struct WriteFault {
     }
 };
 
+const UserProfile kSignInUser{L"a@example.com", L"u1", L"type1"};
+
 // The writes of one user's sign-in and the changes that follow it.
 using Step = std::function<bool(FileSyncDataManager&)>;
 std::vector<Step> signInSteps() {
@@ -325,15 +348,13 @@ TEST(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
     int totalWrites = 0;
     {
         TempHome home;
-        FileSyncDataManager manager(20);
-        manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-        manager.buildSchemaStatements();
-        ASSERT_TRUE(manager.initDatabase());
+        auto manager = makeManager(kSignInUser);
+        ASSERT_TRUE(manager->initDatabase());
         WriteFault counter;
         SqliteDBWrapper::setStatementFaultHook(WriteFault::hook, &counter);
         for (const Step& step : steps) {
             writesBefore.push_back(counter.writes);
-            ASSERT_TRUE(step(manager));
+            ASSERT_TRUE(step(*manager));
         }
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
         totalWrites = counter.writes;
@@ -351,36 +372,32 @@ TEST(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
         std::vector<bool> expectedResults;
         {
             TempHome home;
-            FileSyncDataManager reference(20);
-            reference.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-            reference.buildSchemaStatements();
-            ASSERT_TRUE(reference.initDatabase());
+            auto reference = makeManager(kSignInUser);
+            ASSERT_TRUE(reference->initDatabase());
             for (std::size_t i = 0; i < steps.size(); ++i) {
-                expectedResults.push_back(i != failingStep && steps[i](reference));
+                expectedResults.push_back(i != failingStep && steps[i](*reference));
             }
-            reference.shutDownDatabase();
+            reference->shutDownDatabase();
             RawDb raw(home.root / "data" / "Orvane" / "QUIB" / "filesync.db");
             expected = dumpRows(raw);
         }
 
         TempHome home;
         const auto dbFile = home.root / "data" / "Orvane" / "QUIB" / "filesync.db";
-        FileSyncDataManager manager(20);
-        manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-        manager.buildSchemaStatements();
-        ASSERT_TRUE(manager.initDatabase());
+        auto manager = makeManager(kSignInUser);
+        ASSERT_TRUE(manager->initDatabase());
         WriteFault fault;
         fault.failAt = failAt;
         SqliteDBWrapper::setStatementFaultHook(WriteFault::hook, &fault);
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            EXPECT_EQ(steps[i](manager), expectedResults[i]) << "step " << i;
+            EXPECT_EQ(steps[i](*manager), expectedResults[i]) << "step " << i;
             // Nothing is left waiting for somebody else's commit.
             RawDb probe(dbFile);
             EXPECT_EQ(probe.exec("BEGIN IMMEDIATE"), SQLITE_OK) << "step " << i;
             probe.exec("ROLLBACK");
         }
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
-        manager.shutDownDatabase();
+        manager->shutDownDatabase();
         RawDb raw(dbFile);
         EXPECT_EQ(dumpRows(raw), expected);
     }
@@ -388,9 +405,7 @@ TEST(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
 
 TEST_F(FileSyncDataManagerOperationsTest, FailedCommitIsUndoneAndReported) {
     manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-    SqliteDBWrapper::setStatementFaultHook(
-        [](const std::string& sql, void*) { return sql == "COMMIT" ? SQLITE_BUSY : SQLITE_OK; },
-        nullptr);
+    failStatement("COMMIT", SQLITE_BUSY);
     EXPECT_FALSE(manager.addNewRecordInUsersTable());
     SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
     // The line names the commit's own code, not that of the ROLLBACK after it.
@@ -411,10 +426,16 @@ TEST_F(FileSyncDataManagerOperationsTest, FailureIsLoggedWithCodeAndText) {
         },
         nullptr);
     EXPECT_FALSE(manager.setSyncStatus(L"c1", L"on"));
+    EXPECT_FALSE(manager.setFavorite(L"c1", L"no"));
     SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
     EXPECT_TRUE(hasLog(kLogError,
                        L"Not able to insert sync status in local db. Error code - 13, and Error "
                        L"msg - Sqlite Error: Insertion failed because database is full"));
+    // This one names the cloud before the code.
+    EXPECT_TRUE(hasLog(kLogError,
+                       L"Not able to update favorite in local db for cloudID = c1. Error code - "
+                       L"13, and Error msg - Sqlite Error: Insertion failed because database is "
+                       L"full"));
 }
 
 }  // namespace

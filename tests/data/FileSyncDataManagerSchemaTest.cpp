@@ -97,6 +97,14 @@ void writeCurrentFile(const fs::path& path) {
     db.exec("INSERT INTO custom_folder_locations VALUES ('c2', 'u1', '/mnt/disk')");
 }
 
+// A file at version 6 with one more statement run on it.
+std::function<void(const fs::path&, const fs::path&)> currentFileAfter(std::string statement) {
+    return [statement](const fs::path& db, const fs::path&) {
+        writeCurrentFile(db);
+        RawDb(db).exec(statement);
+    };
+}
+
 // What every start that keeps the user's data must end with.
 std::vector<std::string> upgradedRows(int fromVersion) {
     const std::string active = fromVersion >= 2 ? "u1" : "";
@@ -209,24 +217,13 @@ std::vector<StartingPoint> startingPoints() {
              for (int i = 0; i < 8192; ++i) out.put(static_cast<char>(random()));
          },
          Outcome::kRebuilt, true, L"SQLITE_CORRUPT"},
-        {"NoVersionRow",
-         [](const fs::path& db, const fs::path&) {
-             writeCurrentFile(db);
-             RawDb(db).exec("DELETE FROM global_data WHERE key = 'schema_version'");
-         },
+        {"NoVersionRow", currentFileAfter("DELETE FROM global_data WHERE key = 'schema_version'"),
          Outcome::kRebuilt, true, L"SQLITE_CORRUPT"},
         {"EmptyVersion",
-         [](const fs::path& db, const fs::path&) {
-             writeCurrentFile(db);
-             RawDb(db).exec("UPDATE global_data SET value = '' WHERE key = 'schema_version'");
-         },
+         currentFileAfter("UPDATE global_data SET value = '' WHERE key = 'schema_version'"),
          Outcome::kRebuilt, true, L"SQLITE_CORRUPT"},
-        {"NoGlobalDataTable",
-         [](const fs::path& db, const fs::path&) {
-             writeCurrentFile(db);
-             RawDb(db).exec("DROP TABLE global_data");
-         },
-         Outcome::kRebuilt, true, L"SQLITE_CORRUPT"},
+        {"NoGlobalDataTable", currentFileAfter("DROP TABLE global_data"), Outcome::kRebuilt, true,
+         L"SQLITE_CORRUPT"},
         {"LockedFile", [](const fs::path& db, const fs::path&) { writeCurrentFile(db); },
          Outcome::kUntouched, false, L"", -1, true},
         {"FailingUpgradeStep",
@@ -236,11 +233,7 @@ std::vector<StartingPoint> startingPoints() {
              RawDb(db).exec("CREATE TABLE bucket_path_mapping_Old (x TEXT)");
          },
          Outcome::kRebuilt, true, L"SQLITE_ERROR"},
-        {"MissingTableAtVersion6",
-         [](const fs::path& db, const fs::path&) {
-             writeCurrentFile(db);
-             RawDb(db).exec("DROP TABLE user_bucket_mapping");
-         },
+        {"MissingTableAtVersion6", currentFileAfter("DROP TABLE user_bucket_mapping"),
          // Rebuilt without an event.
          Outcome::kFresh, true, L""},
         {"DirectoryNamedLikeTheDatabase",
@@ -292,11 +285,7 @@ TEST_F(FileSyncDataManagerSchemaTest, CurrentFileRunsNoStep) {
 TEST_F(FileSyncDataManagerSchemaTest, FailingStepIsRolledBackAsAWhole) {
     writeVersionFile(dbFile, 4);
     // A disk error keeps the file, so what the step left behind can be seen.
-    SqliteDBWrapper::setStatementFaultHook(
-        [](const std::string& sql, void*) {
-            return sql == "DROP TABLE bucket_path_mapping_Old" ? SQLITE_IOERR : SQLITE_OK;
-        },
-        nullptr);
+    failStatement("DROP TABLE bucket_path_mapping_Old", SQLITE_IOERR);
     EXPECT_FALSE(manager.initDatabase());
     SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
     EXPECT_TRUE(hasLog(kLogWarning, L"Loading schema version 5"));
@@ -333,16 +322,7 @@ TEST_F(FileSyncDataManagerSchemaTest, EnvironmentalFailuresKeepTheFile) {
         fs::remove(dbFile);
         writeVersionFile(dbFile, 4);
         const std::string before = readBytes(dbFile);
-        struct Fault {
-            const char* statement;
-            int code;
-        } fault{c.failingStatement, c.code};
-        SqliteDBWrapper::setStatementFaultHook(
-            [](const std::string& sql, void* context) {
-                auto* f = static_cast<Fault*>(context);
-                return sql == f->statement ? f->code : SQLITE_OK;
-            },
-            &fault);
+        failStatement(c.failingStatement, c.code);
         clearLog();
         EXPECT_FALSE(local.initDatabase());
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
@@ -353,26 +333,18 @@ TEST_F(FileSyncDataManagerSchemaTest, EnvironmentalFailuresKeepTheFile) {
         EXPECT_FALSE(local.getSyncStatus(L"c2", status));
     }
     // The next start finds the file as it was and brings it up to date.
-    FileSyncDataManager next(20);
-    next.buildSchemaStatements();
-    EXPECT_TRUE(next.initDatabase());
+    EXPECT_TRUE(makeManager()->initDatabase());
     RawDb raw(dbFile);
     EXPECT_EQ(dumpRows(raw), upgradedRows(4));
 }
 
 TEST_F(FileSyncDataManagerSchemaTest, FailedAdoptionOnABusyDiskIsTriedAgainNextStart) {
     writeLegacyDatabase(legacyFile);
-    SqliteDBWrapper::setStatementFaultHook(
-        [](const std::string& sql, void*) {
-            return sql == "DROP TABLE folders_Old" ? SQLITE_BUSY : SQLITE_OK;
-        },
-        nullptr);
+    failStatement("DROP TABLE folders_Old", SQLITE_BUSY);
     EXPECT_FALSE(manager.initDatabase());
     SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
     EXPECT_FALSE(fs::exists(dbFile));
-    FileSyncDataManager next(20);
-    next.buildSchemaStatements();
-    ASSERT_TRUE(next.initDatabase());
+    ASSERT_TRUE(makeManager()->initDatabase());
     RawDb raw(dbFile);
     EXPECT_EQ(dumpRows(raw), upgradedRows(0));
 }
@@ -472,9 +444,7 @@ TEST_F(FileSyncDataManagerRebuildTest, DatabaseThatCannotBeDeletedLeavesThePanel
     EXPECT_EQ(readBytes(dbFile), std::string(2048, 'Q'));
     EXPECT_FALSE(manager.isDatabaseOpen());
     // The next start tries again.
-    FileSyncDataManager next(20);
-    next.buildSchemaStatements();
-    EXPECT_TRUE(next.initDatabase());
+    EXPECT_TRUE(makeManager()->initDatabase());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,6 +80,25 @@ inline std::string readBytes(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Makes every run of one statement, named by its whole text, fail with code.
+struct StatementFault {
+    std::string statement;
+    int code = SQLITE_OK;
+    static int hook(const std::string& sql, void* context) {
+        const auto* fault = static_cast<const StatementFault*>(context);
+        return sql == fault->statement ? fault->code : SQLITE_OK;
+    }
+};
+
+// A manager over the current home as the panel makes it (statements built,
+// not started), with a short busy time-out.
+inline std::unique_ptr<FileSyncDataManager> makeManager(const UserProfile& user = {}) {
+    auto manager = std::make_unique<FileSyncDataManager>(20);
+    manager->setCurrentUser(user);
+    manager->buildSchemaStatements();
+    return manager;
+}
+
 class ManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -95,6 +115,12 @@ class ManagerTest : public ::testing::Test {
     void TearDown() override {
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
         HostLogCallback.store(nullptr);
+    }
+
+    // Until TearDown or the next call, every run of statement fails with code.
+    void failStatement(const std::string& statement, int code) {
+        fault = {statement, code};
+        SqliteDBWrapper::setStatementFaultHook(StatementFault::hook, &fault);
     }
 
     std::vector<std::wstring> eventErrorCodes() {
@@ -124,6 +150,7 @@ class ManagerTest : public ::testing::Test {
     std::filesystem::path legacyFile;
     std::mutex eventMutex;
     std::vector<AnalyticsEventData> events;
+    StatementFault fault;
 };
 
 }  // namespace datatest
