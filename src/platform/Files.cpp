@@ -67,6 +67,15 @@ FileType typeOf(mode_t mode) {
     return FileType::kOther;
 }
 
+// A trailing separator makes the kernel resolve a link in the last place of
+// the path, O_NOFOLLOW and lstat notwithstanding. Calls that promise not to
+// follow a link at the path name that place without it, so "link/" is the
+// link itself, as it is to the original platform.
+std::string withoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 bool statNative(const std::string& path, bool follow, struct stat& st) {
     const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) {
@@ -80,6 +89,7 @@ bool describe(const std::wstring& path, bool follow, FileStatus& out) {
     out = FileStatus{};
     std::string native;
     if (!toNative(path, native)) return false;
+    if (!follow) native = withoutTrailingSeparators(native);
     struct stat st;
     if (!statNative(native, follow, st)) return false;
     out.type = typeOf(st.st_mode);
@@ -220,6 +230,7 @@ std::uint32_t fileAttributes(const std::wstring& path) {
 bool setReadOnly(const std::wstring& path, bool readOnly) {
     std::string native;
     if (!toNative(path, native)) return false;
+    native = withoutTrailingSeparators(native);
     Fd held(::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!held.valid()) {
         setLastErrorFromErrno();
@@ -350,7 +361,7 @@ bool deleteFile(const std::wstring& path) {
     if (takeFileFault(FileOperation::kDelete, path)) return false;
     std::string native;
     if (!toNative(path, native)) return false;
-    if (::unlink(native.c_str()) != 0) {
+    if (::unlink(withoutTrailingSeparators(native).c_str()) != 0) {
         setLastErrorFromErrno();
         return false;
     }
@@ -504,6 +515,7 @@ bool listDirectory(const std::wstring& path, std::vector<DirEntry>& out, bool fo
     out.clear();
     std::string native;
     if (!toNative(path, native)) return false;
+    if (!followLink) native = withoutTrailingSeparators(native);
     const int fd =
         ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -658,6 +670,7 @@ bool grantOwnerAccess(const std::wstring& path, bool recursive, int& error) {
         error = lastError();
         return false;
     }
+    native = withoutTrailingSeparators(native);
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0) {
         error = setLastErrorFromErrno();

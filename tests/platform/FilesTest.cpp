@@ -144,9 +144,11 @@ TEST_F(FilesTest, ListingIsSortedAndNeverFollowsALink) {
     EXPECT_EQ(entries[2].name, L"c");
     EXPECT_EQ(entries[2].type, platform::FileType::kSymlink);
 
-    EXPECT_FALSE(platform::listDirectory(wide(home / "dir/c"), entries));
-    EXPECT_EQ(platform::lastError(), platform::kErrorDirectory);
-    EXPECT_TRUE(platform::listDirectory(wide(home / "dir/c"), entries, true));
+    for (const std::wstring suffix : {L"", L"/"}) {
+        EXPECT_FALSE(platform::listDirectory(wide(home / "dir/c") + suffix, entries)) << suffix;
+        EXPECT_EQ(platform::lastError(), platform::kErrorDirectory);
+        EXPECT_TRUE(platform::listDirectory(wide(home / "dir/c") + suffix, entries, true));
+    }
 }
 
 TEST_F(FilesTest, NamesThatAreNotUtf8AreMarked) {
@@ -210,6 +212,13 @@ TEST_F(FilesTest, ReadOnlyIsTheMissingWriteBit) {
     EXPECT_EQ(platform::fileAttributes(wide(home / "l")), platform::kAttributeReparsePoint);
     EXPECT_FALSE(platform::setReadOnly(wide(home / "l"), true));
     EXPECT_EQ(modeOf(home / "f"), 0644u);
+    // Written with a trailing separator, a link to a folder is still the link.
+    fs::create_directories(home / "d");
+    ::chmod((home / "d").c_str(), 0755);
+    fs::create_directory_symlink(home / "d", home / "dl");
+    EXPECT_EQ(platform::fileAttributes(wide(home / "dl") + L"/"), platform::kAttributeReparsePoint);
+    EXPECT_FALSE(platform::setReadOnly(wide(home / "dl") + L"/", true));
+    EXPECT_EQ(modeOf(home / "d"), 0755u);
     EXPECT_EQ(platform::fileAttributes(wide(home / "missing")), platform::kInvalidAttributes);
 }
 

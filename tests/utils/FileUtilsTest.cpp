@@ -211,11 +211,19 @@ TEST_F(FileUtilsTest, RecursiveDeleteRemovesLinksNotTheirTargets) {
 TEST_F(FileUtilsTest, DeletingALinkToAFolderRemovesOnlyTheLink) {
     const fs::path outside = root / "outside";
     writeFile(outside / "precious.txt", "keep me");
-    fs::create_directory_symlink(outside, home / "link");
-    std::list<std::wstring> failures;
-    EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(wide(home / "link"), failures, true, true, false));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "link")));
-    EXPECT_EQ(readBytes(outside / "precious.txt"), "keep me");
+    ::chmod(outside.c_str(), 0555);
+    // A trailing separator still names the link, not the folder it leads to.
+    for (const std::wstring suffix : {L"", L"/", L"//"}) {
+        fs::create_directory_symlink(outside, home / "link");
+        std::list<std::wstring> failures;
+        EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(wide(home / "link") + suffix, failures, true,
+                                                     true, false))
+            << suffix;
+        EXPECT_THAT(failures, IsEmpty()) << suffix;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home / "link"))) << suffix;
+        EXPECT_EQ(readBytes(outside / "precious.txt"), "keep me") << suffix;
+        EXPECT_EQ(modeOf(outside), 0555u) << suffix;
+    }
 }
 
 TEST_F(FileUtilsTest, DeleteCollectsWhatStaysBehind) {
