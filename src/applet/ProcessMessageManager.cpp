@@ -76,7 +76,8 @@ bool ProcessMessageManager::dispatch(const std::wstring& messageName, const std:
     {
         HandlerTables& tables = handlerTables();
         std::shared_lock lock(tables.mutex);
-        if (auto it = tables.payloadHandlers.find(messageName); it != tables.payloadHandlers.end()) {
+        if (auto it = tables.payloadHandlers.find(messageName);
+            it != tables.payloadHandlers.end()) {
             payloadHandler = it->second;
         } else if (auto rit = tables.requestHandlers.find(messageName);
                    rit != tables.requestHandlers.end()) {
@@ -183,9 +184,16 @@ void ProcessMessageManager::sendRequestToRelatedApplet(std::wstring& reply,
             name = values[L"relative_name"];
             version = values[L"relative_version"];
         }
+        // Another thread may have learnt the relation meanwhile; once known
+        // it stays, whatever this query brought back.
         std::lock_guard lock(relationMutex_);
-        relativeName = name;
-        relativeVersion = version;
+        if (relativeName.empty()) {
+            relativeName = name;
+            relativeVersion = version;
+        } else {
+            name = relativeName;
+            version = relativeVersion;
+        }
     }
     MessageRequest copy(request);
     copy.targetId = name;

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppletTestProcessor.h"
@@ -332,6 +336,41 @@ TEST_F(ProcessMessageManagerTest, KnownRelationSendsNoQueryAndKeepsTheRequest) {
     EXPECT_EQ(s.record.dialogFlag, 1);
     // The caller's request is left as it was.
     EXPECT_EQ(request.targetId, L"");
+}
+
+TEST_F(ProcessMessageManagerTest, RelationLearntMeanwhileIsNotForgotten) {
+    // The first query hangs until a second one has learnt the relation, and
+    // then comes back empty.
+    std::promise<void> firstAsked;
+    std::promise<void> releaseFirst;
+    std::shared_future<void> released = releaseFirst.get_future().share();
+    std::atomic<int> queries{0};
+    hub().replyWith(L"Core", L"*", L"GetAppletRelation",
+                    [&](const SentMessage&) -> std::optional<std::wstring> {
+                        if (queries.fetch_add(1) == 0) {
+                            firstAsked.set_value();
+                            released.wait();
+                            return std::wstring();
+                        }
+                        return std::wstring(kRelation);
+                    });
+    std::thread first([&] {
+        std::wstring reply;
+        processor_->sendToRelatedApplet(reply, L"Test.Related", L"<first/>", false);
+    });
+    firstAsked.get_future().wait();
+    std::wstring reply;
+    processor_->sendToRelatedApplet(reply, L"Test.Related", L"<second/>", false);
+    releaseFirst.set_value();
+    first.join();
+    processor_->sendToRelatedApplet(reply, L"Test.Related", L"<third/>", false);
+
+    EXPECT_EQ(hub().countSent(L"GetAppletRelation"), 2u);
+    EXPECT_EQ(processor_->relativeName, L"Quillbay_UI");
+    for (const SentMessage& s : hub().sentNamed(L"Test.Related")) {
+        EXPECT_EQ(s.record.targetId, L"Quillbay_UI") << s.record.payload;
+        EXPECT_EQ(s.record.targetVersion, L"2.0") << s.record.payload;
+    }
 }
 
 struct RelationCase {
