@@ -57,7 +57,11 @@ unsigned fieldFromName(const std::string& name) {
     return 0;
 }
 
-MessageRecord MessageRecord::copyOf(const HostMessage& m) {
+namespace {
+
+// The fields every version carries: the nine strings, the first three flags
+// and the padding byte between them and the version 2 fields.
+MessageRecord copyVersionOneFields(const HostMessage& m) {
     MessageRecord r;
     r.version = m.version;
     copyString(m.targetKind, r.targetKind, r.nullFields, kFieldTargetKind);
@@ -69,43 +73,37 @@ MessageRecord MessageRecord::copyOf(const HostMessage& m) {
     copyString(m.senderInstanceId, r.senderInstanceId, r.nullFields, kFieldSenderInstanceId);
     copyString(m.messageName, r.messageName, r.nullFields, kFieldMessageName);
     copyString(m.payload, r.payload, r.nullFields, kFieldPayload);
-    copyString(m.extraString, r.extraString, r.nullFields, kFieldExtraString);
     r.isAsync = m.isAsync;
     r.secondFlag = m.secondFlag;
     r.dialogFlag = m.dialogFlag;
     r.padding1 = m.padding1;
+    return r;
+}
+
+void copyVersionTwoFields(const HostMessage& m, MessageRecord& r) {
+    copyString(m.extraString, r.extraString, r.nullFields, kFieldExtraString);
     r.fourthFlag = m.fourthFlag;
+}
+
+void copyVersionThreeFields(const HostMessage& m, MessageRecord& r) {
     r.fifthFlag = m.fifthFlag;
     r.sixthFlag = m.sixthFlag;
     r.padding2 = m.padding2;
+}
+
+}  // namespace
+
+MessageRecord MessageRecord::copyOf(const HostMessage& m) {
+    MessageRecord r = copyVersionOneFields(m);
+    copyVersionTwoFields(m, r);
+    copyVersionThreeFields(m, r);
     return r;
 }
 
 MessageRecord MessageRecord::copyByVersion(const HostMessage& m) {
-    MessageRecord r;
-    r.version = m.version;
-    copyString(m.targetKind, r.targetKind, r.nullFields, kFieldTargetKind);
-    copyString(m.targetId, r.targetId, r.nullFields, kFieldTargetId);
-    copyString(m.targetVersion, r.targetVersion, r.nullFields, kFieldTargetVersion);
-    copyString(m.targetInstanceId, r.targetInstanceId, r.nullFields, kFieldTargetInstanceId);
-    copyString(m.senderId, r.senderId, r.nullFields, kFieldSenderId);
-    copyString(m.senderVersion, r.senderVersion, r.nullFields, kFieldSenderVersion);
-    copyString(m.senderInstanceId, r.senderInstanceId, r.nullFields, kFieldSenderInstanceId);
-    copyString(m.messageName, r.messageName, r.nullFields, kFieldMessageName);
-    copyString(m.payload, r.payload, r.nullFields, kFieldPayload);
-    r.isAsync = m.isAsync;
-    r.secondFlag = m.secondFlag;
-    r.dialogFlag = m.dialogFlag;
-    r.padding1 = m.padding1;
-    if (m.version >= 2) {
-        copyString(m.extraString, r.extraString, r.nullFields, kFieldExtraString);
-        r.fourthFlag = m.fourthFlag;
-    }
-    if (m.version >= 3) {
-        r.fifthFlag = m.fifthFlag;
-        r.sixthFlag = m.sixthFlag;
-        r.padding2 = m.padding2;
-    }
+    MessageRecord r = copyVersionOneFields(m);
+    if (m.version >= 2) copyVersionTwoFields(m, r);
+    if (m.version >= 3) copyVersionThreeFields(m, r);
     return r;
 }
 

@@ -99,20 +99,15 @@ class ScenarioParser {
                 if (!parseNumber(rest, limit) || limit < 0)
                     return fail("payload-limit needs a number");
                 out.payloadLimit_ = static_cast<std::size_t>(limit);
-            } else if (keyword == "initialize") {
-                ScenarioStep step = begin(ScenarioStep::Kind::kInitialize, line);
+            } else if (keyword == "initialize" || keyword == "finalize") {
+                // The init XML or the finalize argument, when the line gives one.
+                ScenarioStep step = begin(keyword == "initialize" ? ScenarioStep::Kind::kInitialize
+                                                                  : ScenarioStep::Kind::kFinalize,
+                                          line);
                 if (!rest.empty()) {
-                    std::wstring xml;
-                    if (!value(rest, xml)) return false;
-                    step.text = xml;
-                }
-                out.steps_.push_back(std::move(step));
-            } else if (keyword == "finalize") {
-                ScenarioStep step = begin(ScenarioStep::Kind::kFinalize, line);
-                if (!rest.empty()) {
-                    std::wstring argument;
-                    if (!value(rest, argument)) return false;
-                    step.text = argument;
+                    std::wstring text;
+                    if (!value(rest, text)) return false;
+                    step.text = text;
                 }
                 out.steps_.push_back(std::move(step));
             } else if (keyword == "print-database") {

@@ -14,46 +14,17 @@
 #include <vector>
 
 #include "applet/Logging.h"
+#include "support/LogRecorder.h"
 #include "utils/StringUtils.h"
 
 namespace datatest {
 
-struct LogLine {
-    int level;
-    std::wstring component;
-    std::wstring text;
-};
+using LogLine = test_support::LoggedLine;
+using test_support::recordLog;
 
-inline std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-inline std::vector<LogLine>& logLines() {
-    static std::vector<LogLine> lines;
-    return lines;
-}
+inline void clearLog() { test_support::clearRecordedLogs(); }
 
-inline void recordLog(std::int32_t level, const wchar_t*, const wchar_t* component, const wchar_t*,
-                      const wchar_t*, const wchar_t* format, ...) {
-    std::vector<wchar_t> buffer(4096);
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    std::lock_guard<std::mutex> lock(logMutex());
-    logLines().push_back({level, component ? component : L"",
-                          n >= 0 ? std::wstring(buffer.data(), n) : std::wstring(format)});
-}
-
-inline void clearLog() {
-    std::lock_guard<std::mutex> lock(logMutex());
-    logLines().clear();
-}
-
-inline std::vector<LogLine> logSnapshot() {
-    std::lock_guard<std::mutex> lock(logMutex());
-    return logLines();
-}
+inline std::vector<LogLine> logSnapshot() { return test_support::recordedLogs(); }
 
 inline bool hasLog(int level, const std::wstring& text) {
     for (const auto& line : logSnapshot()) {

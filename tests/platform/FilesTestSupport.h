@@ -7,12 +7,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdarg>
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,36 +17,14 @@
 #include "applet/Logging.h"
 #include "platform/FileFaults.h"
 #include "platform/FileShell.h"
+#include "support/LogRecorder.h"
 
 namespace files_test {
 
 namespace fs = std::filesystem;
 
-struct LogLine {
-    int level;
-    std::wstring component;
-    std::wstring text;
-};
-
-inline std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-inline std::vector<LogLine>& logLines() {
-    static std::vector<LogLine> lines;
-    return lines;
-}
-
-inline void recordLog(std::int32_t level, const wchar_t*, const wchar_t* component, const wchar_t*,
-                      const wchar_t*, const wchar_t* format, ...) {
-    std::vector<wchar_t> buffer(4096);
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    std::lock_guard lock(logMutex());
-    logLines().push_back({level, component, n >= 0 ? std::wstring(buffer.data(), n) : L"?"});
-}
+using LogLine = test_support::LoggedLine;
+using test_support::recordLog;
 
 inline std::wstring wide(const fs::path& p) { return p.wstring(); }
 
@@ -70,10 +45,7 @@ class ScratchFolder : public ::testing::Test {
         ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (root / "shared").c_str(), 1);
-        {
-            std::lock_guard lock(logMutex());
-            logLines().clear();
-        }
+        test_support::clearRecordedLogs();
         UtilityLogger.callback.store(&recordLog);
         platform::setFolderOpener([this](const std::wstring& path) {
             opened.push_back(path);
@@ -116,19 +88,13 @@ class ScratchFolder : public ::testing::Test {
         return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
     }
 
-    static std::vector<LogLine> logs() {
-        std::lock_guard lock(logMutex());
-        return logLines();
-    }
+    static std::vector<LogLine> logs() { return test_support::recordedLogs(); }
     static std::vector<std::wstring> logTexts() {
         std::vector<std::wstring> texts;
         for (const LogLine& line : logs()) texts.push_back(line.text);
         return texts;
     }
-    static void clearLogs() {
-        std::lock_guard lock(logMutex());
-        logLines().clear();
-    }
+    static void clearLogs() { test_support::clearRecordedLogs(); }
 
     fs::path root;
     fs::path home;

@@ -1,19 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "applet/Logging.h"
 #include "platform/FileFaults.h"
 #include "platform/Platform.h"
+#include "support/LogRecorder.h"
 #include "utils/TempFolder.h"
 #include "utils/XMLParser.h"
 
@@ -26,26 +24,8 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using StringMap = std::map<std::wstring, std::wstring>;
 
-struct LogLine {
-    int level;
-    std::wstring product;
-    std::wstring component;
-    std::wstring text;
-};
-
-std::mutex logMutex;
-std::vector<LogLine> logLines;
-
-void recordLog(std::int32_t level, const wchar_t* product, const wchar_t* component, const wchar_t*,
-               const wchar_t*, const wchar_t* format, ...) {
-    std::vector<wchar_t> buffer(4096);
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    std::lock_guard lock(logMutex);
-    logLines.push_back({level, product, component, std::wstring(buffer.data(), n < 0 ? 0 : n)});
-}
+using LogLine = test_support::LoggedLine;
+using test_support::recordLog;
 
 class RecordingLogger : public LoggerObject {
   public:
@@ -59,10 +39,7 @@ class RecordingLogger : public LoggerObject {
 class XMLParserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        {
-            std::lock_guard lock(logMutex);
-            logLines.clear();
-        }
+        test_support::clearRecordedLogs();
         UtilityLogger.callback.store(&recordLog);
         UtilityLogger.object.store(nullptr);
     }
@@ -70,14 +47,8 @@ class XMLParserTest : public ::testing::Test {
         UtilityLogger.callback.store(nullptr);
         UtilityLogger.object.store(nullptr);
     }
-    static std::vector<LogLine> logs() {
-        std::lock_guard lock(logMutex);
-        return logLines;
-    }
-    static void clearLogs() {
-        std::lock_guard lock(logMutex);
-        logLines.clear();
-    }
+    static std::vector<LogLine> logs() { return test_support::recordedLogs(); }
+    static void clearLogs() { test_support::clearRecordedLogs(); }
     static std::wstring xmlOf(XMLParser& parser) {
         std::wstring xml;
         EXPECT_TRUE(parser.getXMLString(xml));
