@@ -13,11 +13,10 @@ using Pairs = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // The eventParam entries of a document, as (name attribute, text), in order.
 Pairs eventParams(const std::wstring& text) {
-    DocumentReader doc(text);
+    const DocumentReader doc(text);
     Pairs out;
-    for (pugi::xml_node p : doc.node("eventParamData").children("eventParam")) {
-        out.emplace_back(StringUtils::fromUTF8String(p.attribute("name").value()),
-                         StringUtils::fromUTF8String(p.child_value()));
+    for (pugi::xml_node p : doc.elements("eventParamData", "eventParam")) {
+        out.emplace_back(DocumentReader::attributeOf(p, "name"), DocumentReader::textOf(p));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // Reads back the documents the module builds, with pugixml directly, so the
 // tests do not depend on the module's own parser.
 
+#include <cstring>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -21,17 +22,42 @@ class DocumentReader {
 
     // Names of the element children of the node at path ("" is the root).
     std::vector<std::wstring> childNames(const std::string& path = "") const {
-        std::vector<std::wstring> names;
+        return childNamesOf(node(path));
+    }
+
+    bool has(const std::string& path) const { return static_cast<bool>(node(path)); }
+    std::wstring text(const std::string& path) const { return textOf(node(path)); }
+    std::wstring attribute(const std::string& path, const char* name) const {
+        return attributeOf(node(path), name);
+    }
+
+    // The element children of the node at path, in order; with a name, only
+    // those of that name. For lists whose entries share one name.
+    std::vector<pugi::xml_node> elements(const std::string& path,
+                                         const char* name = nullptr) const {
+        std::vector<pugi::xml_node> found;
         for (pugi::xml_node c : node(path).children()) {
+            if (c.type() == pugi::node_element &&
+                (name == nullptr || std::strcmp(c.name(), name) == 0))
+                found.push_back(c);
+        }
+        return found;
+    }
+
+    // The same readings on a node in hand (an entry of elements()).
+    static std::vector<std::wstring> childNamesOf(pugi::xml_node n) {
+        std::vector<std::wstring> names;
+        for (pugi::xml_node c : n.children()) {
             if (c.type() == pugi::node_element) names.push_back(wide(c.name()));
         }
         return names;
     }
-
-    bool has(const std::string& path) const { return static_cast<bool>(node(path)); }
-    std::wstring text(const std::string& path) const { return wide(node(path).child_value()); }
-    std::wstring attribute(const std::string& path, const char* name) const {
-        return wide(node(path).attribute(name).value());
+    // The node's text, or with a child name the text of that child.
+    static std::wstring textOf(pugi::xml_node n, const char* child = nullptr) {
+        return wide((child ? n.child(child) : n).child_value());
+    }
+    static std::wstring attributeOf(pugi::xml_node n, const char* name) {
+        return wide(n.attribute(name).value());
     }
 
     // Path relative to the root, "a/b"; "" is the root.

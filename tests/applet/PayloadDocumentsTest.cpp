@@ -75,6 +75,16 @@ TEST(PayloadDocumentsTest, ElementsComeInTheirFixedOrderWithoutDeclaration) {
     }
 }
 
+// A builder of the record's document with one field set to the value.
+template <typename Record>
+std::function<std::wstring(int)> withField(int Record::*field) {
+    return [field](int value) {
+        Record record;
+        record.*field = value;
+        return record.toXML();
+    };
+}
+
 struct EnumCase {
     const char* label;
     std::function<std::wstring(int)> build;  // document with the field set to the value
@@ -85,11 +95,7 @@ struct EnumCase {
 TEST(PayloadDocumentsTest, EnumeratedFieldsAreWrittenAsTheirNames) {
     const std::vector<EnumCase> cases = {
         {"AlertData.visibilityState",
-         [](int v) {
-             AlertData d;
-             d.visibilityState = v;
-             return d.toXML();
-         },
+         withField(&AlertData::visibilityState),
          "visibilityState",
          {{0, L"modal"},
           {1, L"hide_modal"},
@@ -101,19 +107,11 @@ TEST(PayloadDocumentsTest, EnumeratedFieldsAreWrittenAsTheirNames) {
           {7, L"no_network"},
           {-1, L"no_network"}}},
         {"AlertData.iconType",
-         [](int v) {
-             AlertData d;
-             d.iconType = v;
-             return d.toXML();
-         },
+         withField(&AlertData::iconType),
          "iconType",
          {{0, L"warn"}, {1, L"panel"}, {2, L"panel"}, {-1, L"panel"}}},
         {"AlertWithListData.type",
-         [](int v) {
-             AlertWithListData d;
-             d.type = v;
-             return d.toXML();
-         },
+         withField(&AlertWithListData::type),
          "type",
          {{0, L"float"},
           {1, L"modal"},
@@ -122,11 +120,7 @@ TEST(PayloadDocumentsTest, EnumeratedFieldsAreWrittenAsTheirNames) {
           {4, L"modal"},
           {-1, L"modal"}}},
         {"AlertWithListData.iconType",
-         [](int v) {
-             AlertWithListData d;
-             d.iconType = v;
-             return d.toXML();
-         },
+         withField(&AlertWithListData::iconType),
          "iconType",
          {{0, L"AppsError"},
           {1, L"FontsError"},
@@ -146,11 +140,7 @@ TEST(PayloadDocumentsTest, EnumeratedFieldsAreWrittenAsTheirNames) {
          "messages/message/iconType",
          {{0, L"none"}, {1, L"warning"}, {2, L"warning"}, {-1, L"warning"}}},
         {"NotificationIconData.iconType",
-         [](int v) {
-             NotificationIconData d;
-             d.iconType = v;
-             return d.toXML();
-         },
+         withField(&NotificationIconData::iconType),
          "iconType",
          {{0, L"sync"},
           {1, L"syncerror"},
@@ -160,27 +150,15 @@ TEST(PayloadDocumentsTest, EnumeratedFieldsAreWrittenAsTheirNames) {
           {5, L"normal"},
           {-1, L"normal"}}},
         {"StatusBarData.imageType",
-         [](int v) {
-             StatusBarData d;
-             d.imageType = v;
-             return d.toXML();
-         },
+         withField(&StatusBarData::imageType),
          "imageType",
          {{0, L"none"}, {1, L"spinner"}, {2, L"pause"}, {5, L"none"}, {-1, L"none"}}},
         {"StatusBarData.actionType",
-         [](int v) {
-             StatusBarData d;
-             d.actionType = v;
-             return d.toXML();
-         },
+         withField(&StatusBarData::actionType),
          "actionType",
          {{0, L"none"}, {1, L"pause"}, {2, L"resume"}, {3, L"text"}, {4, L"none"}, {-1, L"none"}}},
         {"TrayNotificationData.iconType",
-         [](int v) {
-             TrayNotificationData d;
-             d.iconType = v;
-             return d.toXML();
-         },
+         withField(&TrayNotificationData::iconType),
          "iconType",
          {{0, L"info"}, {1, L"warning"}, {2, L"error"}, {3, L"app"}, {4, L"info"}, {-1, L"info"}}},
     };
@@ -411,20 +389,14 @@ TEST(PayloadDocumentsTest, AlertListHoldsOneMessagePerEntryInOrder) {
 
     DocumentReader doc(two.toXML());
     ASSERT_EQ(doc.childNames("messages"), (Names{L"message", L"message"}));
-    pugi::xml_node m1 = doc.node("messages").first_child();
-    pugi::xml_node m2 = m1.next_sibling();
-    auto names = [](pugi::xml_node n) {
-        Names out;
-        for (pugi::xml_node c : n.children()) out.push_back(StringUtils::fromUTF8String(c.name()));
-        return out;
-    };
+    const std::vector<pugi::xml_node> entries = doc.elements("messages");
+    const pugi::xml_node m1 = entries[0];
+    const pugi::xml_node m2 = entries[1];
     const Names entryChildren = {L"heading",  L"subHeading", L"linkText",
                                  L"iconType", L"context",    L"onActionMessage"};
-    EXPECT_EQ(names(m1), entryChildren);
-    EXPECT_EQ(names(m2), entryChildren);
-    auto text = [](pugi::xml_node n, const char* child) {
-        return StringUtils::fromUTF8String(n.child(child).child_value());
-    };
+    EXPECT_EQ(DocumentReader::childNamesOf(m1), entryChildren);
+    EXPECT_EQ(DocumentReader::childNamesOf(m2), entryChildren);
+    const auto text = &DocumentReader::textOf;
     EXPECT_EQ(text(m1, "heading"), L"first & <one>");
     EXPECT_EQ(text(m1, "subHeading"), L"sub1");
     EXPECT_EQ(text(m1, "linkText"), L"link1");
