@@ -4,6 +4,8 @@
 // hub's callbacks and identity from its init XML, the clients send through
 // the processor's send-callback slot, and the hub records every record.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,22 @@ class ClientTest : public hub::HubTest {
         std::vector<hub::MessageRecord> out;
         for (const hub::SentMessage& s : hub().sent()) out.push_back(s.record);
         return out;
+    }
+
+    // The addressing of a record a client built: the target, the message
+    // name, and the processor's identity from kInitXml as the sender.
+    static void expectAddressing(const hub::MessageRecord& r, const std::wstring& targetKind,
+                                 const std::wstring& targetId, const std::wstring& targetVersion,
+                                 const std::wstring& targetInstanceId,
+                                 const std::wstring& messageName) {
+        EXPECT_EQ(r.targetKind, targetKind);
+        EXPECT_EQ(r.targetId, targetId);
+        EXPECT_EQ(r.targetVersion, targetVersion);
+        EXPECT_EQ(r.targetInstanceId, targetInstanceId);
+        EXPECT_EQ(r.senderId, L"Quillbay_BL");
+        EXPECT_EQ(r.senderVersion, L"1.0");
+        EXPECT_EQ(r.senderInstanceId, L"inst-7");
+        EXPECT_EQ(r.messageName, messageName);
     }
 
     ProcessMessageManager processor;

@@ -59,14 +59,8 @@ TEST_F(CmdCtrClientTest, MessagesGoThroughTheCommandCentreAsynchronously) {
         ASSERT_EQ(records.size(), 1u);
         const hub::MessageRecord& r = records[0];
         EXPECT_EQ(r.version, 3);
-        EXPECT_EQ(r.targetKind, L"CmdCtr");
-        EXPECT_EQ(r.targetId, c.targetId);
-        EXPECT_EQ(r.targetVersion, c.targetVersion);
-        EXPECT_EQ(r.targetInstanceId, c.targetInstanceId);
-        EXPECT_EQ(r.senderId, L"Quillbay_BL");
-        EXPECT_EQ(r.senderVersion, L"1.0");
-        EXPECT_EQ(r.senderInstanceId, L"inst-7");
-        EXPECT_EQ(r.messageName, c.messageName);
+        expectAddressing(r, L"CmdCtr", c.targetId, c.targetVersion, c.targetInstanceId,
+                         c.messageName);
         EXPECT_EQ(r.payload, c.payload);
         EXPECT_EQ(r.isAsync, 1);
         EXPECT_EQ(r.secondFlag, 1);
@@ -120,14 +114,8 @@ TEST_F(CmdCtrClientTest, TrayNotificationGoesToTheTrayServiceWithAReceiver) {
         const std::vector<hub::MessageRecord> records = sent();
         ASSERT_EQ(records.size(), 1u);
         const hub::MessageRecord& r = records[0];
-        EXPECT_EQ(r.targetKind, L"Applet");
-        EXPECT_EQ(r.targetId, L"TrayNotificationManager_CoreExt");
-        EXPECT_EQ(r.targetVersion, L"1.0");
-        EXPECT_EQ(r.targetInstanceId, L"");
-        EXPECT_EQ(r.senderId, L"Quillbay_BL");
-        EXPECT_EQ(r.senderVersion, L"1.0");
-        EXPECT_EQ(r.senderInstanceId, L"inst-7");
-        EXPECT_EQ(r.messageName, L"ShowTrayNotification");
+        expectAddressing(r, L"Applet", L"TrayNotificationManager_CoreExt", L"1.0", L"",
+                         L"ShowTrayNotification");
         EXPECT_EQ(r.isAsync, 1);
         EXPECT_EQ(r.dialogFlag, 0);
         DocumentReader doc(r.payload);

@@ -95,14 +95,7 @@ TEST_F(ContainerClientTest, CommandsCarryTheirNameFlagsAndIdentity) {
         ASSERT_EQ(records.size(), 1u);
         const hub::MessageRecord& r = records[0];
         EXPECT_EQ(r.version, 3);
-        EXPECT_EQ(r.targetKind, L"Applet");
-        EXPECT_EQ(r.targetId, kContainer);
-        EXPECT_EQ(r.targetVersion, L"1.0");
-        EXPECT_EQ(r.targetInstanceId, L"");
-        EXPECT_EQ(r.senderId, L"Quillbay_BL");
-        EXPECT_EQ(r.senderVersion, L"1.0");
-        EXPECT_EQ(r.senderInstanceId, L"inst-7");
-        EXPECT_EQ(r.messageName, c.messageName);
+        expectAddressing(r, L"Applet", kContainer, L"1.0", L"", c.messageName);
         if (c.payload.empty()) {
             EXPECT_EQ(DocumentReader(r.payload).rootName(), c.payloadRoot) << r.payload;
         } else {

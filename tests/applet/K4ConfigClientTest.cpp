@@ -95,14 +95,7 @@ TEST_F(K4ConfigClientTest, AsksThePreferenceServiceForThePathSynchronously) {
     const std::vector<hub::MessageRecord> records = sent();
     ASSERT_EQ(records.size(), 1u);
     const hub::MessageRecord& r = records[0];
-    EXPECT_EQ(r.targetKind, L"Applet");
-    EXPECT_EQ(r.targetId, L"K4Prefs_CoreExt");
-    EXPECT_EQ(r.targetVersion, L"1.0");
-    EXPECT_EQ(r.targetInstanceId, L"");
-    EXPECT_EQ(r.senderId, L"Quillbay_BL");
-    EXPECT_EQ(r.senderVersion, L"1.0");
-    EXPECT_EQ(r.senderInstanceId, L"inst-7");
-    EXPECT_EQ(r.messageName, L"GetLocalConfigXmlPath");
+    expectAddressing(r, L"Applet", L"K4Prefs_CoreExt", L"1.0", L"", L"GetLocalConfigXmlPath");
     EXPECT_EQ(r.payload, L"<k4prefs><appID>wexo.panel.files</appID></k4prefs>");
     EXPECT_EQ(r.isAsync, 0);
     EXPECT_EQ(r.secondFlag, 1);
