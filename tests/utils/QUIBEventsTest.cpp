@@ -20,6 +20,28 @@ class ManualClockScope {
     platform::ManualClock clock;
 };
 
+// The sign-in wait, 20 seconds, on a thread of its own that holds its own
+// reference to the event.
+class WaitOnAnotherThread {
+  public:
+    explicit WaitOnAnotherThread(QUIBEventPtr event)
+        : thread_([this, waiting = std::move(event)] {
+              result_.set_value(QUIBEvents::WaitforEvent(waiting, 20000));
+          }) {}
+    ~WaitOnAnotherThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Joins the thread and answers what the wait returned.
+    std::int32_t result() {
+        thread_.join();
+        return result_.get_future().get();
+    }
+
+  private:
+    std::promise<std::int32_t> result_;
+    std::thread thread_;
+};
+
 TEST(QUIBEventsTest, SignalledBeforeTheWaitReturnsAtOnceAndIsConsumed) {
     ManualClockScope time;
     auto event = QUIBEvents::CreateEvnt();
@@ -60,27 +82,21 @@ TEST(QUIBEventsTest, SetFromScheduledDeliveryEndsTheWait) {
 
 TEST(QUIBEventsTest, AnotherThreadWakesARealWait) {
     auto event = QUIBEvents::CreateEvnt();
-    std::promise<std::int32_t> result;
-    std::thread waiter(
-        [&result, waiting = event] { result.set_value(QUIBEvents::WaitforEvent(waiting, 20000)); });
+    WaitOnAnotherThread waiter(event);
     std::thread setter([setting = event] { QUIBEvents::SetEvnt(setting); });
     setter.join();
-    waiter.join();
-    EXPECT_EQ(result.get_future().get(), QUIBEvents::kEventSignalled);
+    EXPECT_EQ(waiter.result(), QUIBEvents::kEventSignalled);
     QUIBEvents::DestroyEvent(event);
 }
 
 TEST(QUIBEventsTest, ManualTimeWaiterIsWokenByAnotherThread) {
     ManualClockScope time(/*autoAdvance=*/false);
     auto event = QUIBEvents::CreateEvnt();
-    std::promise<std::int32_t> result;
-    std::thread waiter(
-        [&result, waiting = event] { result.set_value(QUIBEvents::WaitforEvent(waiting, 20000)); });
+    WaitOnAnotherThread waiter(event);
     // Time never moves here, so only the set can end the wait.
     while (time.clock.waits().empty()) std::this_thread::yield();
     QUIBEvents::SetEvnt(event);
-    waiter.join();
-    EXPECT_EQ(result.get_future().get(), QUIBEvents::kEventSignalled);
+    EXPECT_EQ(waiter.result(), QUIBEvents::kEventSignalled);
     EXPECT_EQ(time.clock.nowMs(), 0);
     QUIBEvents::DestroyEvent(event);
 }
@@ -88,16 +104,13 @@ TEST(QUIBEventsTest, ManualTimeWaiterIsWokenByAnotherThread) {
 TEST(QUIBEventsTest, DestroyWhileAnotherThreadWaitsIsSafe) {
     ManualClockScope time(/*autoAdvance=*/false);
     QUIBEventPtr event = QUIBEvents::CreateEvnt();
-    std::promise<std::int32_t> result;
-    std::thread waiter(
-        [&result, waiting = event] { result.set_value(QUIBEvents::WaitforEvent(waiting, 20000)); });
+    WaitOnAnotherThread waiter(event);
     while (time.clock.waits().empty()) std::this_thread::yield();
     // Sign-out tears the event down while the sign-in wait still runs.
     EXPECT_EQ(QUIBEvents::DestroyEvent(event), 0);
     event.reset();
     time.clock.advance(20000);
-    waiter.join();
-    EXPECT_EQ(result.get_future().get(), QUIBEvents::kEventTimedOut);
+    EXPECT_EQ(waiter.result(), QUIBEvents::kEventTimedOut);
 }
 
 TEST(QUIBEventsTest, DestroyedEventCanNoLongerBeWaitedOnOrSet) {
