@@ -15,21 +15,29 @@ CmdCtrClient::CmdCtrClient(ProcessMessageManager& processor)
     : CmdCtrClient(processor.getSendCallbackSlot(), processor.appletID, processor.appletVersion,
                    processor.appletInstanceID) {}
 
-bool CmdCtrClient::send(const std::wstring& messageName, const std::wstring& payload,
-                        const std::wstring& targetId, const std::wstring& targetVersion,
-                        const std::wstring& targetInstanceId) const {
-    if (messageName.empty()) return false;
+MessageRequest CmdCtrClient::newRequest(const wchar_t* targetKind, const std::wstring& targetId,
+                                        const std::wstring& targetVersion,
+                                        const std::wstring& messageName,
+                                        const std::wstring& payload) const {
     MessageRequest request;
-    request.targetKind = L"CmdCtr";
+    request.targetKind = targetKind;
     request.targetId = targetId;
     request.targetVersion = targetVersion;
-    request.targetInstanceId = targetInstanceId;
     request.senderId = ownId_;
     request.senderVersion = ownVersion_;
     request.senderInstanceId = ownInstanceId_;
     request.messageName = messageName;
     request.payload = payload;
     request.isAsync = 1;
+    return request;
+}
+
+bool CmdCtrClient::send(const std::wstring& messageName, const std::wstring& payload,
+                        const std::wstring& targetId, const std::wstring& targetVersion,
+                        const std::wstring& targetInstanceId) const {
+    if (messageName.empty()) return false;
+    MessageRequest request = newRequest(L"CmdCtr", targetId, targetVersion, messageName, payload);
+    request.targetInstanceId = targetInstanceId;
     std::wstring ignored;
     SendHostMessage(sendCallbackSlot_, ignored, request);
     return true;
@@ -50,16 +58,8 @@ std::wstring& CmdCtrClient::showTrayNotification(std::wstring& reply,
     if (receiver.version.empty()) receiver.version = ownVersion_;
     if (receiver.instanceId.empty()) receiver.instanceId = ownInstanceId_;
 
-    MessageRequest request;
-    request.targetKind = L"Applet";
-    request.targetId = L"TrayNotificationManager_CoreExt";
-    request.targetVersion = L"1.0";
-    request.senderId = ownId_;
-    request.senderVersion = ownVersion_;
-    request.senderInstanceId = ownInstanceId_;
-    request.messageName = L"ShowTrayNotification";
-    request.payload = data.toXML();
-    request.isAsync = 1;
+    MessageRequest request = newRequest(L"Applet", L"TrayNotificationManager_CoreExt", L"1.0",
+                                        L"ShowTrayNotification", data.toXML());
     request.dialogFlag = 0;
     SendHostMessage(sendCallbackSlot_, reply, request);
     return reply;

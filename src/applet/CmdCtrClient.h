@@ -4,6 +4,7 @@
 
 #include "applet/HostRecords.h"
 
+class MessageRequest;
 class ProcessMessageManager;
 struct TrayNotificationData;
 
@@ -33,6 +34,11 @@ class CmdCtrClient {
     const std::wstring& ownInstanceId() const { return ownInstanceId_; }
 
   private:
+    // An asynchronous request from this client, as every one it sends is.
+    MessageRequest newRequest(const wchar_t* targetKind, const std::wstring& targetId,
+                              const std::wstring& targetVersion, const std::wstring& messageName,
+                              const std::wstring& payload) const;
+
     HostSendCallback* sendCallbackSlot_;
     std::wstring ownId_;
     std::wstring ownVersion_;
