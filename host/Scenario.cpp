@@ -523,7 +523,11 @@ bool check(const Expectation& e, StandInHub& hub, std::uint64_t mark, const Step
 Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, std::ostream& out,
                                 const std::wstring& initXml) const {
     Outcome outcome;
-    auto say = [&](const std::string& text) { hub.transcript().print(out, text); };
+    // Step and expectation lines are the scenario's own text, which may quote
+    // a secret as well: they are masked like everything else printed.
+    auto say = [&](const std::string& text) {
+        hub.transcript().print(out, printable(hub.transcript().mask(wide(text))));
+    };
     const std::size_t problemsBefore = hub.problems().size();
     say("== scenario " + name_ + "\n");
     for (const ScenarioStep& step : steps_) {

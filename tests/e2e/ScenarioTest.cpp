@@ -178,6 +178,26 @@ TEST_F(ScenarioRunTest, ConversationRunsAsScriptedAndHidesThePassword) {
     EXPECT_NE(text.find("-- PASS"), std::string::npos) << text;
 }
 
+TEST_F(ScenarioRunTest, ExpectationLinesQuotingThePasswordDoNotShowIt) {
+    const Scenario::Outcome outcome = run(R"(
+reply Container * GetProxyCredentials
+  text <proxy-preferences><proxy-password>hunter2</proxy-password></proxy-preferences>
+end
+message Test.Credentials
+  to Applet Quillbay_BL 1.0 conversation-test
+  expect reply-contains <proxy-password>hunter2</proxy-password>
+  expect reply-contains hunter2
+  expect reply hunter2
+end
+)");
+
+    EXPECT_EQ(outcome.expectations, 3);
+    EXPECT_EQ(outcome.failed, 1);
+    const std::string text = printed_.str();
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_NE(text.find("ok   expect reply-contains"), std::string::npos) << text;
+}
+
 TEST_F(ScenarioRunTest, FailedExpectationsAreCountedAndExplained) {
     const Scenario::Outcome outcome = run(R"(
 message Test.Ask
