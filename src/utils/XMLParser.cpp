@@ -1,7 +1,9 @@
 #include "utils/XMLParser.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "applet/Logging.h"
 #include "platform/Files.h"
@@ -304,9 +306,24 @@ bool XMLParser::initWithXMLPath(const std::wstring& path) {
     }
 }
 
+namespace {
+
+// The module asks the same few dozen queries over and over; compiling each
+// once per thread keeps that cost off every message. A query that does not
+// compile throws and is never kept.
+const pugi::xpath_query& compiledQuery(const std::wstring& query) {
+    constexpr std::size_t kMaxCachedQueries = 256;
+    thread_local std::unordered_map<std::wstring, std::unique_ptr<pugi::xpath_query>> cache;
+    if (auto it = cache.find(query); it != cache.end()) return *it->second;
+    auto compiled = std::make_unique<pugi::xpath_query>(toXPath(query).c_str());
+    if (cache.size() >= kMaxCachedQueries) cache.clear();
+    return *cache.emplace(query, std::move(compiled)).first->second;
+}
+
+}  // namespace
+
 pugi::xpath_node XMLParser::selectFirst(const std::wstring& query) {
-    const pugi::xpath_query compiled(toXPath(query).c_str());
-    return compiled.evaluate_node(*document_);
+    return compiledQuery(query).evaluate_node(*document_);
 }
 
 bool XMLParser::nodeExistsXQuery(const std::wstring& query) {
@@ -366,8 +383,7 @@ XmlNodeList XMLParser::getNodeListForXQuery(const std::wstring& query, long* cou
         return XmlNodeList();
     }
     try {
-        const pugi::xpath_query compiled(toXPath(query).c_str());
-        pugi::xpath_node_set set = compiled.evaluate_node_set(*document_);
+        pugi::xpath_node_set set = compiledQuery(query).evaluate_node_set(*document_);
         if (set.empty()) return XmlNodeList();
         set.sort();
         std::vector<pugi::xpath_node> nodes(set.begin(), set.end());
