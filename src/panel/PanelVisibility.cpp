@@ -25,9 +25,10 @@ bool QuillbayBLMessageProcessor::isPanelUIHidden() {
             isPolicyServiceEnabled ? 1 : 0);
     std::wstring reply;
     sendToApplet(reply, kContainerId, appletVersion, L"IsPanelHidden", appletID);
-    const bool hidden = reply == L"true";
-    isPanelHidden = hidden;
-    return hidden || isQuillbayHidden;
+    // isPanelHidden is left to the visibility and sign-in handlers: they
+    // compare a fresh answer with the one they stored, and a store made here
+    // by any status or progress check would hide the change from them.
+    return reply == L"true" || isQuillbayHidden;
 }
 
 void QuillbayBLMessageProcessor::SendPinStatus(bool showError) {

@@ -101,13 +101,14 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
     std::int64_t total;
     {
         std::lock_guard lock(stateLock);
-        CloudSyncRecord& record = syncState[cloudId];
-        record.percentageText = percentageText;
-        record.quotaText = quotaText;
+        const CloudSyncRecord& record = syncState[cloudId];
         percentage = syncState.GetUsedSpacePercentage(cloudId);
         used = record.usedSpace;
         total = record.totalSpace;
     }
+    // The templates are filled here and stored once finished: a view sent
+    // meanwhile (the tray warning below waits for the hub) shows the previous
+    // texts, never a template with its placeholders.
     std::wstring percentageValue;
     formatOneDecimal(percentageValue, percentage);
 

@@ -327,6 +327,18 @@ TEST_F(SyncStatusHandlersTest, RefreshCloudInfo) {
     EXPECT_EQ(countSent(L"sync.in.request.preferences.get"), 0u);
 }
 
+TEST_F(SyncStatusHandlersTest, StatusChecksLeaveTheStoredPanelVisibilityAlone) {
+    // The visibility handler tells a change by comparing a fresh answer with
+    // the one it stored; a status or progress check in between must not
+    // store the new answer for it.
+    editRecord(kPublicCloud, [](CloudSyncRecord& r) { r.viewState = WV_STATE_SYNCING; });
+    panelHidden = true;
+    fromEngine(L"sync.out.notify.job.status", status(kPublicCloud, L"syncing", L"transferring"));
+    fromEngine(L"sync.out.notify.job.progress", progress(kPublicCloud, L"1", L"2", L"3"));
+    EXPECT_GE(countSent(L"IsPanelHidden"), 2u);
+    EXPECT_FALSE(processor().isPanelHidden);
+}
+
 TEST_F(SyncStatusHandlersTest, PanelQueries) {
     processor().isPolicyServiceEnabled = true;
     EXPECT_FALSE(processor().isPanelUIHidden());
@@ -337,7 +349,6 @@ TEST_F(SyncStatusHandlersTest, PanelQueries) {
     EXPECT_TRUE(hasLog(L"Inside isPanelUIHidden, is policy service enabled - 1"));
     panelHidden = true;
     EXPECT_TRUE(processor().isPanelUIHidden());
-    EXPECT_TRUE(processor().isPanelHidden);
     panelHidden = false;
     processor().isQuillbayHidden = true;
     EXPECT_TRUE(processor().isPanelUIHidden());

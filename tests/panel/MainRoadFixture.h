@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ class MainRoadTest : public hub::HubTest {
             L"Applet", L"K4Prefs_CoreExt", L"GetValue",
             [this](const hub::SentMessage& sent) -> std::optional<std::wstring> {
                 if (sent.record.payload.find(L"showTrayNotifications") != std::wstring::npos) {
+                    if (whileTrayGateIsAsked) whileTrayGateIsAsked();
                     return trayNotificationsOn ? L"1" : L"0";
                 }
                 return L"";
@@ -107,6 +109,7 @@ class MainRoadTest : public hub::HubTest {
         windowVisible = true;
         online = true;
         trayNotificationsOn = true;
+        whileTrayGateIsAsked = nullptr;
         SetUp();
     }
 
@@ -169,6 +172,9 @@ class MainRoadTest : public hub::HubTest {
     std::atomic<bool> windowVisible{true};
     std::atomic<bool> online{true};
     std::atomic<bool> trayNotificationsOn{true};
+    // Runs on the sending thread while a tray notification waits for the
+    // hub's answer to its preference read.
+    std::function<void()> whileTrayGateIsAsked;
 };
 
 }  // namespace mainroad_test

@@ -234,6 +234,25 @@ TEST_F(QuotaStringTest, FillsTheTemplatesWithLocalisedNumbers) {
     EXPECT_EQ(r.quotaText, L"1,5 KB of 1 MB (1,5 KB)");
 }
 
+TEST_F(QuotaStringTest, AViewSentDuringTheWarningShowsNoPlaceholders) {
+    setSpace(960, 1000, WV_STATE_SYNCED);
+    std::wstring percentageSeen = L"<not asked>";
+    std::wstring quotaSeen;
+    whileTrayGateIsAsked = [&] {
+        const CloudSyncRecord r = record();
+        percentageSeen = r.percentageText;
+        quotaSeen = r.quotaText;
+        processor().UpdateView(kPublicCloud);
+    };
+    processor().UpdateQuotaString(kPublicCloud);
+    EXPECT_EQ(percentageSeen.find(L"@#<"), std::wstring::npos) << percentageSeen;
+    EXPECT_EQ(quotaSeen.find(L"@#<"), std::wstring::npos) << quotaSeen;
+    const auto views = payloadsOf(L"UPDATE_VIEW");
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].find(L"@#&lt;"), std::wstring::npos) << views[0];
+    EXPECT_EQ(record().percentageText, L"96% used");
+}
+
 TEST_F(QuotaStringTest, PrivateActiveCloudKeepsItsTexts) {
     processor().tqePrivate.setActiveCloud(kPrivateCloud, L"Work");
     editRecord(kPrivateCloud, [](CloudSyncRecord& r) {
