@@ -1,7 +1,9 @@
 // The sync engine's state pair for a cloud, read as the panel's BrindleState.
 
+#include <cstddef>
 #include <list>
 #include <mutex>
+#include <optional>
 
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -58,6 +60,78 @@ enum Minor : std::int32_t {
     kDiskFull = 41,
 };
 
+// A minor state and the BrindleState it stands for under one major state.
+struct MinorMapping {
+    std::int32_t minor;
+    BrindleState state;
+};
+
+// Why the engine stopped a job ("enabled" is guarded by the view and
+// handled apart).
+constexpr MinorMapping kStoppedStates[] = {
+    {kAuth, BrindleStateAuthError},  // "unauthorized" too
+    {kProxy, BrindleStateProxyAuthError},
+    {kConnectivity, BrindleStateOffline},
+    {kDbCorrupt, BrindleStateDbCorrupt},
+    {kAccessDenied, BrindleStateLocalFolderInaccessible},
+    {kLocalFolderInaccessible, BrindleStateLocalFolderInaccessible},
+    {kUserBlacklisted, BrindleStateUserBlackListed},
+    {kClientIdNotWhitelisted, BrindleStateClientIdNotWhiteListed},
+    {kLocalFolderMissing, BrindleStateLocalFolderMissing},
+    {kLocalError, BrindleStateSyncLocalError},
+    {kServerError, BrindleStateSyncServerError},
+};
+
+constexpr MinorMapping kSyncingStates[] = {
+    {kStarting, BrindleStateNotYetAnalyzed},
+    {kAnalyzing, BrindleStateAnalyzing},
+    {kTransferring, BrindleStateSyncing},
+};
+
+// "complete" is handled apart.
+constexpr MinorMapping kIdleStates[] = {
+    {kItemErrors, BrindleStateSyncItemError},
+    {kLocalQuota, BrindleStateSyncLocalQuotaError},  // "local_folder_not_empty" too
+    {kRemoteQuota, BrindleStateSyncRemoteQuotaError},
+};
+
+constexpr MinorMapping kErrorStates[] = {
+    {kAuth, BrindleStateAuthError},
+    {kConnectivity, BrindleStateOffline},
+    {kDbInconsistent, BrindleStateDbCorrupt},
+    {kDbCorrupt, BrindleStateDbCorrupt},
+    {kBadServerVer, BrindleStateSyncServerError},
+    {kTempServerErr, BrindleStateSyncServerError},
+    {kServerErr, BrindleStateSyncServerError},
+    {kUserStop, BrindleStateSyncServerError},
+    {kBadServerErr, BrindleStateSyncServerError},
+    {kMemoryFull, BrindleStateLocalSpaceLimited},
+    {kLocalQuota, BrindleStateLocalSpaceLimited},
+    {kAccessDenied, BrindleStateLocalFolderInaccessible},
+    {kLocalFolderInaccessible, BrindleStateLocalFolderInaccessible},
+    {kUserBlacklisted, BrindleStateUserBlackListed},
+    {kClientIdNotWhitelisted, BrindleStateClientIdNotWhiteListed},
+    {kLocalFolderMissing, BrindleStateLocalFolderMissing},
+    {kDoesNotExist, BrindleStateJobDoesNotExist},
+    {kTooManyJobs, BrindleStateTooManyJobs},
+    {kTooManyUsers, BrindleStateTooManyUsers},
+    {kLocalPathConflict, BrindleStateLocalPathConflict},
+    {kRemotePathConflict, BrindleStateRemotePathConflict},
+    {kFailure, BrindleStateFailure},
+    {kProxyAuthBad, BrindleStateProxyAuthError},
+    {kLocalErr, BrindleStateSyncLocalError},
+    {kDiskFull, BrindleStateQuotaLimited},
+};
+
+// The state a minor state stands for; nothing when it is ignored.
+template <std::size_t N>
+std::optional<BrindleState> lookUp(const MinorMapping (&table)[N], std::int32_t minor) {
+    for (const MinorMapping& entry : table) {
+        if (entry.minor == minor) return entry.state;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool QuillbayBLMessageProcessor::StateManager::store(const std::wstring& cloudId,
@@ -80,73 +154,27 @@ bool QuillbayBLMessageProcessor::StateManager::mapToBrindleState(const std::wstr
             std::lock_guard lock(owner_.stateLock);
             CloudSyncRecord& record = owner_.syncState[cloudId];
             const std::int32_t view = record.viewState;
-            bool welcome = false;
+            std::optional<BrindleState> state;
             if (major == kMajorDisabled) {
                 if (minor == kUnconfigured) {
-                    welcome = view != WV_STATE_SYNC_ERROR;
+                    if (view != WV_STATE_SYNC_ERROR) state = BrindleStateWelcome;
                 } else if (minor == kDisabled) {
-                    welcome = view != WV_STATE_SYNC_ERROR && view != WV_STATE_SYNC_PAUSED;
-                } else {
-                    return false;
+                    if (view != WV_STATE_SYNC_ERROR && view != WV_STATE_SYNC_PAUSED)
+                        state = BrindleStateWelcome;
                 }
-                if (!welcome) return false;
-                record.brindleState = BrindleStateWelcome;
-                return true;
-            }
-            BrindleState state;
-            switch (minor) {
-                case kEnabled:
-                    if (view == WV_STATE_SYNC_PAUSED || view == WV_STATE_SYNC_ERROR) return false;
+            } else if (minor == kEnabled) {
+                if (view != WV_STATE_SYNC_PAUSED && view != WV_STATE_SYNC_ERROR)
                     state = BrindleStateWelcome;
-                    break;
-                case kAuth:
-                    state = BrindleStateAuthError;
-                    break;
-                case kProxy:
-                    state = BrindleStateProxyAuthError;
-                    break;
-                case kConnectivity:
-                    state = BrindleStateOffline;
-                    break;
-                case kDbCorrupt:
-                    state = BrindleStateDbCorrupt;
-                    break;
-                case kAccessDenied:
-                case kLocalFolderInaccessible:
-                    state = BrindleStateLocalFolderInaccessible;
-                    break;
-                case kUserBlacklisted:
-                    state = BrindleStateUserBlackListed;
-                    break;
-                case kClientIdNotWhitelisted:
-                    state = BrindleStateClientIdNotWhiteListed;
-                    break;
-                case kLocalFolderMissing:
-                    state = BrindleStateLocalFolderMissing;
-                    break;
-                case kLocalError:
-                    state = BrindleStateSyncLocalError;
-                    break;
-                case kServerError:
-                    state = BrindleStateSyncServerError;
-                    break;
-                default:
-                    return false;
+            } else {
+                state = lookUp(kStoppedStates, minor);
             }
-            record.brindleState = state;
+            if (!state) return false;
+            record.brindleState = *state;
             return true;
         }
         case kMajorSyncing:
-            switch (minor) {
-                case kStarting:
-                    return store(cloudId, BrindleStateNotYetAnalyzed);
-                case kAnalyzing:
-                    return store(cloudId, BrindleStateAnalyzing);
-                case kTransferring:
-                    return store(cloudId, BrindleStateSyncing);
-                default:
-                    return false;
-            }
+            if (auto state = lookUp(kSyncingStates, minor)) return store(cloudId, *state);
+            return false;
         case kMajorIdle:
             return onIdleComplete(cloudId, minor);
         case kMajorError:
@@ -158,17 +186,9 @@ bool QuillbayBLMessageProcessor::StateManager::mapToBrindleState(const std::wstr
 
 bool QuillbayBLMessageProcessor::StateManager::onIdleComplete(const std::wstring& cloudId,
                                                               std::int32_t minor) {
-    switch (minor) {
-        case kComplete:
-            break;
-        case kItemErrors:
-            return store(cloudId, BrindleStateSyncItemError);
-        case kLocalQuota:
-            return store(cloudId, BrindleStateSyncLocalQuotaError);
-        case kRemoteQuota:
-            return store(cloudId, BrindleStateSyncRemoteQuotaError);
-        default:
-            return false;
+    if (minor != kComplete) {
+        if (auto state = lookUp(kIdleStates, minor)) return store(cloudId, *state);
+        return false;
     }
 
     hostLog(kLogWarning, kComponent, L"", L"Received idle+complete state from brindle");
@@ -190,71 +210,6 @@ bool QuillbayBLMessageProcessor::StateManager::onIdleComplete(const std::wstring
 
 bool QuillbayBLMessageProcessor::StateManager::mapErrorSubState(const std::wstring& cloudId,
                                                                 std::int32_t minor) {
-    BrindleState state;
-    switch (minor) {
-        case kAuth:
-            state = BrindleStateAuthError;
-            break;
-        case kConnectivity:
-            state = BrindleStateOffline;
-            break;
-        case kDbInconsistent:
-        case kDbCorrupt:
-            state = BrindleStateDbCorrupt;
-            break;
-        case kBadServerVer:
-        case kTempServerErr:
-        case kServerErr:
-        case kUserStop:
-        case kBadServerErr:
-            state = BrindleStateSyncServerError;
-            break;
-        case kMemoryFull:
-        case kLocalQuota:
-            state = BrindleStateLocalSpaceLimited;
-            break;
-        case kAccessDenied:
-        case kLocalFolderInaccessible:
-            state = BrindleStateLocalFolderInaccessible;
-            break;
-        case kUserBlacklisted:
-            state = BrindleStateUserBlackListed;
-            break;
-        case kClientIdNotWhitelisted:
-            state = BrindleStateClientIdNotWhiteListed;
-            break;
-        case kLocalFolderMissing:
-            state = BrindleStateLocalFolderMissing;
-            break;
-        case kDoesNotExist:
-            state = BrindleStateJobDoesNotExist;
-            break;
-        case kTooManyJobs:
-            state = BrindleStateTooManyJobs;
-            break;
-        case kTooManyUsers:
-            state = BrindleStateTooManyUsers;
-            break;
-        case kLocalPathConflict:
-            state = BrindleStateLocalPathConflict;
-            break;
-        case kRemotePathConflict:
-            state = BrindleStateRemotePathConflict;
-            break;
-        case kFailure:
-            state = BrindleStateFailure;
-            break;
-        case kProxyAuthBad:
-            state = BrindleStateProxyAuthError;
-            break;
-        case kLocalErr:
-            state = BrindleStateSyncLocalError;
-            break;
-        case kDiskFull:
-            state = BrindleStateQuotaLimited;
-            break;
-        default:
-            return false;
-    }
-    return store(cloudId, state);
+    if (auto state = lookUp(kErrorStates, minor)) return store(cloudId, *state);
+    return false;
 }

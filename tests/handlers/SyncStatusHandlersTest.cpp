@@ -14,11 +14,8 @@ class SyncStatusHandlersTest : public MainRoadTest {
   protected:
     static std::wstring progress(const std::wstring& cloudId, const std::wstring& items,
                                  const std::wstring& total, const std::wstring& timeLeft) {
-        return L"<message><cloudid>" + cloudId + L"</cloudid><items>" + items + L"</items><total>" +
-               total + L"</total><timeleft>" + timeLeft + L"</timeleft></message>";
-    }
-    static std::wstring quota(const std::wstring& cloudId, const std::wstring& inner) {
-        return L"<message><cloudid>" + cloudId + L"</cloudid>" + inner + L"</message>";
+        return message(cloudId, L"<items>" + items + L"</items><total>" + total +
+                                    L"</total><timeleft>" + timeLeft + L"</timeleft>");
     }
     std::size_t applied() const {
         return hub_->logsContaining(L"syncstatus in sync status from Brindle.").size();
@@ -55,7 +52,7 @@ TEST_F(SyncStatusHandlersTest, TheRoadFromTheEnginesStatusToTheView) {
     fromEngine(L"sync.out.notify.job.status", status(kPublicCloud, L"idle", L"complete"));
     EXPECT_EQ(viewState(), L"WV_STATE_SYNCED");
     EXPECT_EQ(fromEngine(L"sync.out.response.job.getquota",
-                         quota(kPublicCloud, L"<total>2048</total><used>512</used>"))
+                         message(kPublicCloud, L"<total>2048</total><used>512</used>"))
                   .reply,
               L"Success");
     auto request = hub_->lastSent(L"sync.in.request.job.getstatus");
@@ -133,16 +130,13 @@ TEST_F(SyncStatusHandlersTest, OnlyTheSyncEngineMaySendItsMessages) {
 }
 
 TEST_F(SyncStatusHandlersTest, StatusWithoutStatePairReadsTheStatusTextAsAnError) {
-    fromEngine(L"sync.out.notify.job.status",
-               L"<message><cloudid>" + std::wstring(kPublicCloud) +
-                   L"</cloudid><status>disk_full</status></message>");
+    fromEngine(L"sync.out.notify.job.status", message(kPublicCloud, L"<status>disk_full</status>"));
     EXPECT_EQ(record().brindleState, BrindleStateQuotaLimited);
     EXPECT_TRUE(hasLog(L"Recieved 'disk_full' status in sync status from Brindle."));
     // Only one of the pair is no pair.
-    fromEngine(L"sync.out.notify.job.status",
-               L"<message><cloudid>" + std::wstring(kPublicCloud) +
-                   L"</cloudid><majorstate>syncing</majorstate><status>connectivity</status>"
-                   L"</message>");
+    fromEngine(
+        L"sync.out.notify.job.status",
+        message(kPublicCloud, L"<majorstate>syncing</majorstate><status>connectivity</status>"));
     EXPECT_EQ(record().brindleState, BrindleStateOffline);
 }
 
@@ -237,8 +231,7 @@ TEST_F(SyncStatusHandlersTest, ProgressForACloudThatIsNotSyncingOnlyCounts) {
     EXPECT_EQ(countSent(L"File_Syncing_Status"), 0u);
 
     // Missing values keep the counts.
-    fromEngine(L"sync.out.notify.job.progress",
-               L"<message><cloudid>" + std::wstring(kPublicCloud) + L"</cloudid></message>");
+    fromEngine(L"sync.out.notify.job.progress", message(kPublicCloud, L""));
     EXPECT_EQ(record().filesSynced, 7);
     EXPECT_EQ(record().secondsLeft, 61);
 }
@@ -260,7 +253,7 @@ TEST_F(SyncStatusHandlersTest, QuotaFigures) {
         {L"<used>3</used>", 0, 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fromEngine(L"sync.out.notify.job.quota", quota(kPublicCloud, c.inner)).reply,
+        EXPECT_EQ(fromEngine(L"sync.out.notify.job.quota", message(kPublicCloud, c.inner)).reply,
                   L"Success");
         const CloudSyncRecord r = record();
         EXPECT_EQ(r.totalSpace, c.total) << std::wstring(c.inner).size();
@@ -271,7 +264,7 @@ TEST_F(SyncStatusHandlersTest, QuotaFigures) {
 TEST_F(SyncStatusHandlersTest, QuotaBeforeSignInFails) {
     processor().isSignedIn = false;
     EXPECT_EQ(fromEngine(L"sync.out.response.job.getquota",
-                         quota(kPublicCloud, L"<total>1</total><used>1</used>"))
+                         message(kPublicCloud, L"<total>1</total><used>1</used>"))
                   .reply,
               L"Failure");
     EXPECT_EQ(countSent(L"sync.in.request.job.getstatus"), 0u);

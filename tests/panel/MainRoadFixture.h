@@ -135,19 +135,21 @@ class MainRoadTest : public hub::HubTest {
 
     // A message from the sync engine.
     hub::Delivered fromEngine(const std::wstring& name, const std::wstring& payload) {
-        hub::MessageRecord message = hub::incomingMessage(name, payload);
-        message.senderId = L"BRDL";
-        return hub_->deliver(message);
+        return hub_->deliver(engineMessage(name, payload));
     }
     static hub::MessageRecord engineMessage(const std::wstring& name, const std::wstring& payload) {
         hub::MessageRecord message = hub::incomingMessage(name, payload);
         message.senderId = L"BRDL";
         return message;
     }
+    // An engine document about one cloud.
+    static std::wstring message(const std::wstring& cloudId, const std::wstring& inner) {
+        return L"<message><cloudid>" + cloudId + L"</cloudid>" + inner + L"</message>";
+    }
     static std::wstring status(const std::wstring& cloudId, const std::wstring& major,
                                const std::wstring& minor, const std::wstring& extra = L"") {
-        return L"<message><cloudid>" + cloudId + L"</cloudid><majorstate>" + major +
-               L"</majorstate><minorstate>" + minor + L"</minorstate>" + extra + L"</message>";
+        return message(cloudId, L"<majorstate>" + major + L"</majorstate><minorstate>" + minor +
+                                    L"</minorstate>" + extra);
     }
 
     std::vector<std::wstring> payloadsOf(const std::wstring& name) const {

@@ -34,8 +34,7 @@ class ViewStateMachineTest : public MainRoadTest {
         return sent ? xpath(sent->record.payload, L"//iconType") : L"<none>";
     }
     static std::wstring errors(const std::wstring& list, const std::wstring& extra = L"") {
-        return L"<message><cloudid>" + std::wstring(kPublicCloud) + L"</cloudid>" + extra +
-               L"<errors>" + list + L"</errors></message>";
+        return message(kPublicCloud, extra + L"<errors>" + list + L"</errors>");
     }
     static std::wstring error(const std::wstring& path, const std::wstring& type,
                               const std::wstring& code) {
