@@ -330,6 +330,10 @@ TEST_F(SyncStatusHandlersTest, StatusChecksLeaveTheStoredPanelVisibilityAlone) {
     fromEngine(L"sync.out.notify.job.progress", progress(kPublicCloud, L"1", L"2", L"3"));
     EXPECT_GE(countSent(L"IsPanelHidden"), 2u);
     EXPECT_FALSE(processor().isPanelHidden);
+
+    EXPECT_EQ(hub_->deliver(hub::incomingMessage(L"PanelsHUVData", L"")).reply, L"Success");
+    EXPECT_TRUE(hasLog(L"postUserContextData: Visibility of files panel changed"));
+    EXPECT_TRUE(processor().isPanelHidden);
 }
 
 TEST_F(SyncStatusHandlersTest, PanelQueries) {
