@@ -94,13 +94,16 @@ std::wstring leafText(const Json::Value& value) {
 }
 
 // Parses with the leniency of the reader's default features (comments
-// allowed, any root), but refuses trailing text and deep nesting. The reader
-// reports too deep a document by throwing, which is caught here.
+// allowed, any root; no trailing commas, no byte-order mark), but refuses
+// trailing text and deep nesting. The reader reports too deep a document by
+// throwing, which is caught here.
 bool parseJson(const std::string& text, Json::Value& root, std::string& errors) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["allowComments"] = true;
     builder["strictRoot"] = false;
+    builder["allowTrailingCommas"] = false;
+    builder["skipBom"] = false;
     builder["failIfExtra"] = true;
     builder["stackLimit"] = kMaxJsonDepth;
     try {

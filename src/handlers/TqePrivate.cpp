@@ -1,5 +1,8 @@
 #include "handlers/TqePrivate.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "applet/AnalyticsEventData.h"
 #include "applet/Logging.h"
 #include "applet/MessageRequest.h"
@@ -22,6 +25,20 @@ constexpr const wchar_t* kChangeCloudDialogTrue =
 constexpr const wchar_t* kChangeCloudDialogFalse =
     L"<isChangeCloudDialog>false</isChangeCloudDialog>";
 constexpr const wchar_t* kCloudStorageError = L"Cloud Storage Error";
+
+// A one-element document with text children, serialised.
+std::wstring documentWithChildren(
+    const wchar_t* rootXml,
+    std::initializer_list<std::pair<const wchar_t*, std::wstring>> children) {
+    XMLParser document;
+    document.initWithXMLString(rootXml);
+    XmlElement root;
+    document.getRootNode(root);
+    for (const auto& [name, value] : children) document.addChildToNode(name, value, root);
+    std::wstring text;
+    document.getXMLString(text);
+    return text;
+}
 
 }  // namespace
 
@@ -141,7 +158,7 @@ bool TqePrivate::hasCloudListChanged() {
     }
     // Without a new payload the received list holds at most the default
     // cloud, which must not replace the clouds the user has.
-    if (!hasFreshPayload) return false;
+    if (!hasFreshPayload && !clouds.empty()) return false;
     if (receivedClouds.size() != clouds.size()) return true;
     for (const auto& [id, cloud] : receivedClouds) {
         auto it = clouds.find(id);
@@ -306,15 +323,10 @@ void TqePrivate::updateCloudList() {
     document.getXMLString(cloudList);
     sendToUI(L"UpdateCloudList", cloudList);
 
-    XMLParser broadcastDocument;
-    broadcastDocument.initWithXMLString(L"<xmlData/>");
-    XmlElement broadcastRoot;
-    broadcastDocument.getRootNode(broadcastRoot);
-    broadcastDocument.addChildToNode(L"message", L"UpdateCloudList", broadcastRoot);
-    broadcastDocument.addChildToNode(L"payload", cloudList, broadcastRoot);
-    std::wstring broadcastText;
-    broadcastDocument.getXMLString(broadcastText);
-    panel_->sendToContainer(L"BroadCastMessageToAllPanels", broadcastText, L"1.0");
+    panel_->sendToContainer(L"BroadCastMessageToAllPanels",
+                            documentWithChildren(L"<xmlData/>", {{L"message", L"UpdateCloudList"},
+                                                                 {L"payload", cloudList}}),
+                            L"1.0");
 }
 
 bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std::wstring& type,
@@ -482,15 +494,8 @@ bool TqePrivate::showCloudStorageError(const std::wstring& cloudId) {
                              : jobResult == 2 ? L"ShowErrorBar"
                                               : nullptr;
     if (message == nullptr) return false;
-    XMLParser document;
-    document.initWithXMLString(L"<message/>");
-    XmlElement root;
-    document.getRootNode(root);
-    document.addChildToNode(L"data", kCloudStorageError, root);
-    document.addChildToNode(L"cloudId", cloudId, root);
-    std::wstring text;
-    document.getXMLString(text);
-    sendToUI(message, text);
+    sendToUI(message, documentWithChildren(L"<message/>",
+                                           {{L"data", kCloudStorageError}, {L"cloudId", cloudId}}));
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "data/DataTestSupport.h"
 #include "data/FileSyncDataManager.h"
+#include "data/FileSyncUtilsTestSupport.h"
 #include "data/ManagerTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/FileFaults.h"
@@ -17,12 +17,8 @@ namespace {
 
 const std::wstring kPublic = L"00000000-0000-0000-0000-000000000000";
 
-std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(path.string()); }
-
-void writeFile(const fs::path& path, const std::string& text = "data") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
+using foldertest::wide;
+using foldertest::writeFile;
 
 class FileSyncDataManagerCloudsTest : public datatest::ManagerTest {
   protected:

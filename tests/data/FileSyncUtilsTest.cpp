@@ -8,11 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "data/DataTestSupport.h"
 #include "data/FileSyncUtils.h"
+#include "data/FileSyncUtilsTestSupport.h"
 #include "host/TestEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/FileFaults.h"
@@ -23,17 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(path.string()); }
-
-void writeFile(const fs::path& path, const std::string& text = "data") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using foldertest::readText;
+using foldertest::wide;
+using foldertest::writeFile;
 
 // Another program that holds a file open: a shell that opens it and then
 // becomes "sleep".

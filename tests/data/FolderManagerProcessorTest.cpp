@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "data/FileSyncDataManager.h"
+#include "data/FileSyncUtilsTestSupport.h"
 #include "data/FolderManager.h"
 #include "host/HubTest.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -18,6 +19,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using foldertest::wide;
 
 const std::wstring kPublic = L"00000000-0000-0000-0000-000000000000";
 
@@ -71,7 +74,6 @@ class FolderManagerProcessorTest : public hub::HubTest {
         processor->dataManager->getSyncFolderPath(cloudId, path);
         return path;
     }
-    std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(path.string()); }
 
     std::mutex prefsMutex;
     std::map<std::wstring, std::wstring> prefs;

@@ -4,7 +4,6 @@
 // whose messages are recorded and a panel that records what it is asked.
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
 #include "applet/HostRecords.h"
+#include "data/FileSyncUtilsTestSupport.h"
 #include "data/FolderManager.h"
 #include "data/ManagerTestSupport.h"
 #include "platform/Clock.h"
@@ -26,15 +26,6 @@ namespace foldertest {
 namespace fs = std::filesystem;
 
 inline const std::wstring kPublic = L"00000000-0000-0000-0000-000000000000";
-
-inline std::wstring wide(const fs::path& path) {
-    return StringUtils::fromUTF8String(path.string());
-}
-
-inline void writeFile(const fs::path& path, const std::string& text = "data") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 inline std::wstring xpath(const std::wstring& xml, const std::wstring& query) {
     XMLParser parser;

@@ -33,24 +33,6 @@ std::wstring list(std::initializer_list<std::wstring> clouds) {
     return text + L"]";
 }
 
-std::wstring xpath(const std::wstring& xml, const std::wstring& query) {
-    XMLParser parser;
-    std::wstring value;
-    if (!parser.initWithXMLString(xml)) return L"<not xml>";
-    if (!parser.stringValueForXQuery(query, value)) return L"<missing>";
-    return value;
-}
-
-std::wstring attribute(const std::wstring& xml, const std::wstring& query,
-                       const std::wstring& name) {
-    XMLParser parser;
-    if (!parser.initWithXMLString(xml)) return L"<not xml>";
-    XmlElement node = parser.getNodeForXQuery(query);
-    auto attributes = parser.getAttrsMapOfNode(node);
-    auto it = attributes.find(name);
-    return it != attributes.end() ? it->second : L"<missing>";
-}
-
 class TqePrivateTest : public ::testing::Test {
   protected:
     TqePrivateTest() : tqe(&panel) {
@@ -142,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{
             "deepNesting", std::wstring(2000, L'[') + std::wstring(2000, L']'), false, {}, 0},
         PayloadCase{"trailingText", list({cloud(L"a", L"A")}) + L" {\"id\":\"b\"}", false, {}, 0},
+        // The reader's default features: no trailing comma, no byte-order
+        // mark, but comments anywhere.
+        PayloadCase{"trailingComma", L"[" + cloud(L"a", L"A") + L",]", false, {}, 0},
+        PayloadCase{"byteOrderMark", L"\uFEFF" + list({cloud(L"a", L"A")}), false, {}, 0},
+        PayloadCase{
+            "commentAfterTheList", list({cloud(L"a", L"A")}) + L" /* end */", true, {L"a"}, 0},
         PayloadCase{
             "elementWithoutId", list({L"{\"name\":\"NoId\"}", cloud(L"a", L"A")}), true, {L"a"}, 1},
         PayloadCase{"emptyId", list({cloud(L"", L"Empty")}), true, {}, 1},
@@ -240,6 +228,22 @@ TEST_F(TqePrivateTest, UnchangedListIsNotTakenOverAgain) {
     ASSERT_TRUE(tqe.parseCloudFeatureData(entitlementResponse(list({cloud(L"a", L"A", L"2")}))));
     EXPECT_TRUE(refresh());
     EXPECT_EQ(tqe.getCloudInfo(L"a").etag, L"2");
+    EXPECT_EQ(panel.sentNamed(L"any.wexo.app.UpdateActiveCloud").size(), 1u);
+}
+
+TEST_F(TqePrivateTest, SettlingBeforeAnyCloudListAnnouncesThePublicCloud) {
+    // Sign-in completes before the user context has brought a cloud list.
+    EXPECT_TRUE(refresh());
+    EXPECT_EQ(tqe.getActiveCloudId(), kPublicCloudId);
+    EXPECT_EQ(panel.sentNamed(L"UpdateCloudList").size(), 1u);
+    auto broadcasts = panel.sentNamed(L"any.wexo.app.UpdateActiveCloud");
+    ASSERT_EQ(broadcasts.size(), 1u);
+    EXPECT_EQ(attribute(broadcasts[0].payload, L"/message/clouds", L"activeCloud"), kPublicCloudId);
+
+    // The list that arrives later still replaces it.
+    panel.clear();
+    ASSERT_TRUE(receive(list({cloud(L"a", L"A")})));
+    EXPECT_EQ(tqe.getCloudIds(), (std::vector<std::wstring>{kPublicCloudId, L"a"}));
     EXPECT_EQ(panel.sentNamed(L"any.wexo.app.UpdateActiveCloud").size(), 1u);
 }
 

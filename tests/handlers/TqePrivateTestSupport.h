@@ -11,6 +11,7 @@
 #include "applet/Logging.h"
 #include "applet/TrayNotificationData.h"
 #include "handlers/TqePrivate.h"
+#include "utils/XMLParser.h"
 
 // Log lines of the module, captured while an instance is alive.
 class CapturedLog {
@@ -160,6 +161,25 @@ class RecordingTqePanel : public TqePrivate::Panel {
         sent.push_back(std::move(message));
     }
 };
+
+// The text a query selects in a document.
+inline std::wstring xpath(const std::wstring& xml, const std::wstring& query) {
+    XMLParser parser;
+    std::wstring value;
+    if (!parser.initWithXMLString(xml)) return L"<not xml>";
+    if (!parser.stringValueForXQuery(query, value)) return L"<missing>";
+    return value;
+}
+
+inline std::wstring attribute(const std::wstring& xml, const std::wstring& query,
+                              const std::wstring& name) {
+    XMLParser parser;
+    if (!parser.initWithXMLString(xml)) return L"<not xml>";
+    XmlElement node = parser.getNodeForXQuery(query);
+    auto attributes = parser.getAttrsMapOfNode(node);
+    auto it = attributes.find(name);
+    return it != attributes.end() ? it->second : L"<missing>";
+}
 
 // An entitlement response around a JSON payload.
 inline std::wstring entitlementResponse(const std::wstring& json) {

@@ -6,6 +6,7 @@
 
 #include "applet/HostRecords.h"
 #include "handlers/TqePrivate.h"
+#include "handlers/TqePrivateTestSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
@@ -34,14 +35,6 @@ std::vector<Sent> sentNamed(const std::wstring& name) {
     for (const Sent& s : gSent)
         if (s.name == name) found.push_back(s);
     return found;
-}
-
-std::wstring xpath(const std::wstring& xml, const std::wstring& query) {
-    XMLParser parser;
-    std::wstring value;
-    if (!parser.initWithXMLString(xml) || !parser.stringValueForXQuery(query, value))
-        return L"<missing>";
-    return value;
 }
 
 class TqeProcessorPanelTest : public ::testing::Test {
