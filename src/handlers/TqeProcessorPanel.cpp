@@ -2,12 +2,10 @@
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/CmdCtrClient.h"
-#include "applet/Logging.h"
 #include "applet/TrayNotificationData.h"
 #include "handlers/TqePrivate.h"
 #include "panel/K4Prefs.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "utils/XMLParser.h"
 
 namespace {
 
@@ -27,31 +25,9 @@ class ProcessorTqePanel final : public TqePrivate::Panel {
         return flags;
     }
 
-    // Before the UI has sent "Init" the container is asked to start it and
-    // the message is dropped; the UI's start then receives the whole state.
     bool sendToUI(const std::wstring& name, const std::wstring& payload, bool async) override {
         QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
-        if (p == nullptr) return false;
-        std::wstring reply;
-        if (!p->isUIInitialized) {
-            XMLParser arguments;
-            XmlElement root;
-            std::wstring text;
-            if (arguments.initWithXMLString(L"<arguments/>") && arguments.getRootNode(root)) {
-                arguments.addChildToNode(L"appletID", p->appletID, root);
-                arguments.addChildToNode(L"appletVersion", p->appletVersion, root);
-                arguments.getXMLString(text);
-            }
-            p->sendToAppletAsync(reply, kContainerId, p->appletVersion, L"LaunchUIIfNotRunning",
-                                 text);
-            return false;
-        }
-        if (async) {
-            p->sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", name, payload);
-        } else {
-            p->sendToApplet(reply, L"Quillbay_UI", L"1.0", name, payload);
-        }
-        return true;
+        return p != nullptr && p->launchUIIfNotRunning(name, payload, async);
     }
 
     void sendToContainer(const std::wstring& name, const std::wstring& payload,
@@ -100,16 +76,9 @@ class ProcessorTqePanel final : public TqePrivate::Panel {
     }
 
     void showTrayNotification(TrayNotificationData& data) override {
-        QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance();
-        if (p == nullptr || !p->trayClient) return;
-        if (K4Prefs::getValue(L"com.orvane.wex.notifications",
-                              L"files.general.showTrayNotifications", L"1", false) != L"1") {
-            hostLog(kLogWarning, L"TqePrivate", L"",
-                    L"Not showing notification as off from preferences");
-            return;
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance()) {
+            p->showTrayNotification(data);
         }
-        std::wstring reply;
-        p->trayClient->showTrayNotification(reply, data);
     }
 
     void sendAnalyticsEvent(const AnalyticsEventData& event) override {

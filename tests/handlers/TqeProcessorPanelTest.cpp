@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,13 +21,21 @@ struct Sent {
 std::mutex gMutex;
 std::vector<Sent> gSent;
 std::wstring gPreferenceReply;
+// Replies to the next preference reads, before gPreferenceReply answers.
+std::deque<std::wstring> gNextPreferenceReplies;
+std::wstring gLastReply;
 
 const wchar_t* recordSend(const HostMessage* m, ReleaseFunction*) {
     std::lock_guard guard(gMutex);
     gSent.push_back({m->targetKind, m->targetId, m->targetVersion, m->messageName, m->payload,
                      m->isAsync != 0});
-    if (std::wstring(m->messageName) == L"GetValue") return gPreferenceReply.c_str();
-    return nullptr;
+    if (std::wstring(m->messageName) != L"GetValue") return nullptr;
+    gLastReply = gPreferenceReply;
+    if (!gNextPreferenceReplies.empty()) {
+        gLastReply = gNextPreferenceReplies.front();
+        gNextPreferenceReplies.pop_front();
+    }
+    return gLastReply.c_str();
 }
 
 std::vector<Sent> sentNamed(const std::wstring& name) {
@@ -99,6 +108,26 @@ TEST_F(TqeProcessorPanelTest, UiMessagesWaitForTheUiToStart) {
     EXPECT_EQ(screens[0].targetId, L"Quillbay_UI");
     EXPECT_EQ(screens[0].targetVersion, L"1.0");
     EXPECT_TRUE(screens[0].async);
+}
+
+TEST_F(TqeProcessorPanelTest, SwitchNotificationPassesThePanelsTrayGate) {
+    gNextPreferenceReplies = {L"1", L"1"};
+    processor->tqePrivate.sendSwitchCloudNotification(kPublicCloudId, false, false);
+    auto trays = sentNamed(L"ShowTrayNotification");
+    ASSERT_EQ(trays.size(), 1u);
+    EXPECT_EQ(trays[0].targetId, L"TrayNotificationManager_CoreExt");
+
+    // The preference turned off between the two reads: the panel's one gate
+    // refuses it and says so under its own name.
+    CapturedLog log;
+    gNextPreferenceReplies = {L"1", L"0"};
+    processor->tqePrivate.sendSwitchCloudNotification(kPublicCloudId, false, false);
+    EXPECT_EQ(sentNamed(L"ShowTrayNotification").size(), 1u);
+    EXPECT_EQ(log.find(L"VantorUIBrindleMessageProcessor",
+                       L"Not showing notification as off from preferences")
+                  .size(),
+              1u);
+    gNextPreferenceReplies.clear();
 }
 
 TEST_F(TqeProcessorPanelTest, ActiveCloudIsBroadcastThroughTheCommandCentre) {
