@@ -116,6 +116,9 @@ void QuillbayBLMessageProcessor::drainStatusQueue() {
         } catch (const std::exception& e) {
             // One status that fails must not leave the others queued for good.
             hostLog(kLogError, kComponent, L"", L"Applying a sync status failed: %s", e.what());
+        } catch (...) {
+            hostLog(kLogError, kComponent, L"", L"Applying a sync status failed: %s",
+                    "unknown exception");
         }
     }
 }
