@@ -257,14 +257,16 @@ HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
     hostLog(kLogInfo, kComponent, L"", L"ObserverCreateResponseFromSyncCore....%ls", payload);
     XMLParser document;
     std::wstring id;
-    if (document.initWithXMLString(payload) &&
-        document.stringValueForXQuery(L"/message/observerid", id)) {
-        std::lock_guard guard(stateLock);
-        observerId = id;
-    }
+    const bool hasId = document.initWithXMLString(payload) &&
+                       document.stringValueForXQuery(L"/message/observerid", id);
     {
-        // Answered: a later registration may be asked for again if needed.
         std::lock_guard guard(stateLock);
+        // An answer to a registration made before a sign-out or an engine
+        // restart names an observer of the user who left; keeping it would
+        // stop the next sign-in from registering its own.
+        if (!isObserverCreatePending) return answer(result, Status::kSuccess);
+        if (hasId) observerId = id;
+        // Answered: a later registration may be asked for again if needed.
         isObserverCreatePending = false;
     }
     return answer(result, Status::kSuccess);

@@ -96,6 +96,27 @@ TEST_F(SignOutTest, ObserverIsRegisteredOncePerSignIn) {
     EXPECT_EQ(hub_->countSent(L"sync.in.request.observer.create"), 2u);
 }
 
+// The engine answers a registration after its user has signed out: that
+// observer is the old user's, and the next user must still get one.
+TEST_F(SignOutTest, LateObserverAnswerAfterSignOutDoesNotBlockTheNextRegistration) {
+    container(L"brindleLaunched");
+    receiveUserContext();
+    signIn();
+    ASSERT_EQ(hub_->countSent(L"sync.in.request.observer.create"), 1u);
+    container(L"SigningOut");
+
+    engine(L"sync.out.response.observer.create",
+           L"<message><observerid>obs-old</observerid></message>");
+    {
+        std::lock_guard lock(processor().stateLock);
+        EXPECT_TRUE(processor().observerId.empty());
+    }
+
+    receiveUserContext();
+    signIn();
+    EXPECT_EQ(hub_->countSent(L"sync.in.request.observer.create"), 2u);
+}
+
 TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     signInWithObserver();
     container(L"Init", L"<data><uiInstanceID>ui-1</uiInstanceID></data>");
