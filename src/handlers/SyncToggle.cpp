@@ -24,7 +24,9 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
     FolderManager::MoveList moves;
     folderManager.collectFoldersToMove(tqePrivate.getCloudIds(), moves);
     if (!moves.empty()) {
-        if (TurnOffAllJobs(false)) canStartJobs = false;
+        // Each turn-off clears canStartJobs before its destroy goes out;
+        // clearing it again afterwards would lose an answer that came first.
+        TurnOffAllJobs(false);
         if (!folderManager.moveSyncFolders(moves, false)) {
             FolderManager::processorPanel().onFolderMoveFailed(folderManager, L"");
             canStartJobs = true;

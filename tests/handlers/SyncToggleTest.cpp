@@ -241,10 +241,34 @@ class SyncToggleMoveTest : public SyncToggleTest {
         hub::JobAnswer destroyed;
         destroyed.kind = L"destroy";
         destroyed.delayMs = 300;
-        hub::scriptJobAnswer(hub(), destroyed);
+        destroyScript = hub::scriptJobAnswer(hub(), destroyed);
     }
     fs::path elsewhere;
+    hub::StandInHub::ScriptId destroyScript{};
 };
+
+TEST_F(SyncToggleMoveTest, ADestroyConfirmedBeforeItsSendReturnsIsNotAwaited) {
+    // An engine on another thread can confirm a destroy before the send
+    // that asked for it returns: that confirmation must still count.
+    hub().removeScript(destroyScript);
+    hub::ScriptedReply confirm;
+    confirm.targetKind = L"CmdCtr";
+    confirm.targetId = L"BRDL";
+    confirm.messageName = L"sync.in.request.job.destroy";
+    confirm.answer = [this](const hub::SentMessage& sent) -> std::optional<std::wstring> {
+        HandlerResult result;
+        p->JobDestroyResponse(result, L"<message><cloudid>" +
+                                          DocumentReader(sent.record.payload).text("cloudid") +
+                                          L"</cloudid><status>success</status></message>");
+        return std::wstring();
+    };
+    hub().script(confirm);
+
+    EXPECT_TRUE(p->TurnSyncOnOrResume(false, L"Settings", kAcme, false));
+    EXPECT_EQ(count(L"destroy"), 4u);
+    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>{});
+    EXPECT_EQ(count(L"create"), 2u);
+}
 
 TEST_F(SyncToggleMoveTest, FoldersThatMustMoveAreMovedWithEveryJobRestarted) {
     EXPECT_TRUE(p->TurnSyncOnOrResume(false, L"Settings", kAcme, false));
