@@ -117,11 +117,13 @@ void JobManager::waitForSyncEngine() {
 }
 
 void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,
-                             const std::wstring& type, const wchar_t* logFormat, int logLevel) {
+                             const std::wstring& type, const wchar_t* what, int logLevel) {
     std::wstring xml;
     document.getXMLString(xml);
     waitForSyncEngine();
-    hostLog(logLevel, kComponent, L"", logFormat, cloudId, xml);
+    const std::wstring logFormat =
+        std::wstring(L"xml to brindle for ") + what + L" for cloudId : %ls  is : %ls";
+    hostLog(logLevel, kComponent, L"", logFormat.c_str(), cloudId, xml);
     const CmdCtrClient* client = cmdCtrClient_.load();
     if (client == nullptr) {
         // Only before the processor has its clients; the request cannot go anywhere.
@@ -133,11 +135,11 @@ void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,
 }
 
 void JobManager::sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
-                                   const std::wstring& type, const wchar_t* logFormat) {
+                                   const std::wstring& type, const wchar_t* what) {
     XMLParser document;
     XmlNode root;
     if (!startRequest(document, root, cloudId, requestId, type)) return;
-    sendRequest(document, cloudId, type, logFormat, kLogTrace);
+    sendRequest(document, cloudId, type, what, kLogTrace);
 }
 
 bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
@@ -177,34 +179,28 @@ bool JobManager::createJob(const std::wstring& cloudId, const std::wstring& requ
     document.addChildToNode(L"showmenus", L"true", root);
     if (isEmptyDirectory(localPath)) document.addChildToNode(L"droplocalstate", L"true", root);
 
-    sendRequest(document, cloudId, kCreate,
-                L"xml to brindle for creating job for cloudId : %ls  is : %ls", kLogInfo);
+    sendRequest(document, cloudId, kCreate, L"creating job", kLogInfo);
     return true;
 }
 
 void JobManager::destroyJob(const std::wstring& cloudId, const std::wstring& requestId) {
-    sendSimpleRequest(cloudId, requestId, kDestroy,
-                      L"xml to brindle for destroying job for cloudId : %ls  is : %ls");
+    sendSimpleRequest(cloudId, requestId, kDestroy, L"destroying job");
 }
 
 void JobManager::enableJob(const std::wstring& cloudId, const std::wstring& requestId) {
-    sendSimpleRequest(cloudId, requestId, kEnable,
-                      L"xml to brindle for enabling job for cloudId : %ls  is : %ls");
+    sendSimpleRequest(cloudId, requestId, kEnable, L"enabling job");
 }
 
 void JobManager::disableJob(const std::wstring& cloudId, const std::wstring& requestId) {
-    sendSimpleRequest(cloudId, requestId, kDisable,
-                      L"xml to brindle for disabling job for cloudId : %ls  is : %ls");
+    sendSimpleRequest(cloudId, requestId, kDisable, L"disabling job");
 }
 
 void JobManager::getJobQuota(const std::wstring& cloudId, const std::wstring& requestId) {
-    sendSimpleRequest(cloudId, requestId, kGetQuota,
-                      L"xml to brindle for getting quota for job for cloudId : %ls  is : %ls");
+    sendSimpleRequest(cloudId, requestId, kGetQuota, L"getting quota for job");
 }
 
 void JobManager::getJobStatus(const std::wstring& cloudId, const std::wstring& requestId) {
-    sendSimpleRequest(cloudId, requestId, kGetStatus,
-                      L"xml to brindle for getting status for job for cloudId : %ls  is : %ls");
+    sendSimpleRequest(cloudId, requestId, kGetStatus, L"getting status for job");
 }
 
 bool JobManager::restartJob(const std::wstring& cloudId, const std::wstring& requestId,
@@ -215,8 +211,7 @@ bool JobManager::restartJob(const std::wstring& cloudId, const std::wstring& req
     XmlNode root;
     if (!startRequest(document, root, cloudId, requestId, kRestart)) return false;
     document.addChildToNode(L"action", action, root);
-    sendRequest(document, cloudId, kRestart,
-                L"xml to brindle for restarting job for cloudId : %ls  is : %ls", kLogTrace);
+    sendRequest(document, cloudId, kRestart, L"restarting job", kLogTrace);
     return true;
 }
 
@@ -227,8 +222,7 @@ void JobManager::getJobUrl(const std::wstring& cloudId, const std::wstring& requ
     if (!startRequest(document, root, cloudId, requestId, kGetUrl)) return;
     document.addChildToNode(L"action", action, root);
     if (action != L"viewarchive") document.addChildToNode(L"path", path, root);
-    sendRequest(document, cloudId, kGetUrl,
-                L"xml to brindle for getting url for job for cloudId : %ls  is : %ls", kLogTrace);
+    sendRequest(document, cloudId, kGetUrl, L"getting url for job", kLogTrace);
 }
 
 void JobManager::getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
@@ -239,9 +233,7 @@ void JobManager::getJobPath(const std::wstring& cloudId, const std::wstring& req
     std::wstring encoded = url;
     StringUtils::urlEncode(encoded);
     document.addChildToNode(L"url", encoded, root);
-    sendRequest(document, cloudId, kGetPath,
-                L"xml to brindle for getting path requested by homePanel for job for cloudId : %ls "
-                L" is : %ls",
+    sendRequest(document, cloudId, kGetPath, L"getting path requested by homePanel for job",
                 kLogTrace);
 }
 

@@ -125,11 +125,12 @@ class JobManager {
                       const std::wstring& requestId, const std::wstring& type);
     void appendCloudParameters(XMLParser& document, const XmlNode& root,
                                const std::wstring& cloudId);
-    // Serialises, waits for the engine to be ready, logs and sends.
+    // Serialises, waits for the engine to be ready, logs and sends; "what"
+    // names the request in the log line ("destroying job", ...).
     void sendRequest(XMLParser& document, const std::wstring& cloudId, const std::wstring& type,
-                     const wchar_t* logFormat, int logLevel);
+                     const wchar_t* what, int logLevel);
     void sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
-                           const std::wstring& type, const wchar_t* logFormat);
+                           const std::wstring& type, const wchar_t* what);
     void waitForSyncEngine();
 
     std::atomic<Panel*> panel_;

@@ -352,7 +352,7 @@ TEST_F(JobManagerTest, OtherRequestDocuments) {
          L"sync.in.request.job.getpath",
          {L"url"},
          {{"url", L"https%3A%2F%2Fx.example%2Fa%20b%2F%C3%A9t%C3%A9~_-."}},
-         L"xml to brindle for getting path requested by homePanel for job for cloudId : "},
+         L"xml to brindle for getting path requested by homePanel for job"},
     };
     for (const SimpleCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -369,6 +369,8 @@ TEST_F(JobManagerTest, OtherRequestDocuments) {
         if (c.logText) {
             const std::optional<hub::LogLine> line = findLog(c.logText);
             ASSERT_TRUE(line.has_value());
+            EXPECT_EQ(line->text, std::wstring(c.logText) + L" for cloudId : " + kPrivate +
+                                      L"  is : " + sent.record.payload);
             EXPECT_EQ(line->level, 10);
             EXPECT_EQ(line->component, L"JobManager");
         }
