@@ -36,6 +36,27 @@ std::wstring newRequestId() {
     return id;
 }
 
+// A payload that is not XML is logged under the name of the handler that got it.
+bool loadAnswer(XMLParser& document, const std::wstring& payload, const wchar_t* handler) {
+    if (document.initWithXMLString(payload)) return true;
+    hostLog(kLogError, kComponent, handler, L"Input XML is not valid!!!");
+    return false;
+}
+
+void eraseJobState(QuillbayBLMessageProcessor& processor, const std::wstring& cloudId) {
+    std::lock_guard guard(processor.stateLock);
+    processor.jobStates.erase(cloudId);
+    processor.destroyedJobs.erase(cloudId);
+}
+
+// The engine could not make or restart the job: the panel forgets it and the
+// user sees the cloud's storage error.
+void dropFailedJob(QuillbayBLMessageProcessor& processor, const std::wstring& cloudId) {
+    eraseJobState(processor, cloudId);
+    processor.tqePrivate.setJobCreationResult(cloudId, 1);
+    processor.tqePrivate.showCloudStorageError(cloudId);
+}
+
 }  // namespace
 
 void QuillbayBLMessageProcessor::addDisabledReason(const std::wstring& reason,
@@ -58,10 +79,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
     isWaitingForUpdateActiveCloudCompleted = false;
 
     XMLParser document;
-    if (!document.initWithXMLString(payload)) {
-        hostLog(kLogError, kComponent, L"JobCreationResponse", L"Input XML is not valid!!!");
+    if (!loadAnswer(document, payload, L"JobCreationResponse"))
         return answer(result, Status::kFailure);
-    }
     std::wstring requestId;
     if (!document.stringValueForXQuery(L"//message/requestid", requestId)) {
         hostLog(kLogError, kComponent, L"JobCreationResponse",
@@ -114,11 +133,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
         hostLog(kLogError, kComponent, L"JobCreationResponse",
                 L"This is first time we got rempte_path_conflict and therfore retrying  one more "
                 L"time");
-        {
-            std::lock_guard guard(stateLock);
-            jobStates.erase(cloudId);
-            destroyedJobs.erase(cloudId);
-        }
+        eraseJobState(*this, cloudId);
         jobManager.destroyJob(cloudId, newRequestId());
         platform::clock().sleepMs(kConflictRetryDelayMs);
         CreateOrResumeJobForCloud(cloudId, resume, L"");
@@ -130,13 +145,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
                         syncState.minorStateValue(status), payload);
     }
     if (blContainerClient) blContainerClient->hideStatusBar();
-    {
-        std::lock_guard guard(stateLock);
-        jobStates.erase(cloudId);
-        destroyedJobs.erase(cloudId);
-    }
-    tqePrivate.setJobCreationResult(cloudId, 1);
-    tqePrivate.showCloudStorageError(cloudId);
+    dropFailedJob(*this, cloudId);
     return answer(result, Status::kFailure);
 }
 
@@ -144,10 +153,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
                                                               const std::wstring& payload) {
     hostLog(kLogWarning, kComponent, L"", L"JobDestroyResponse....%ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) {
-        hostLog(kLogError, kComponent, L"JobDestroyResponse", L"Input XML is not valid!!!");
+    if (!loadAnswer(document, payload, L"JobDestroyResponse"))
         return answer(result, Status::kFailure);
-    }
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
     if (status == L"success" || status == L"does_not_exist") {
@@ -163,10 +170,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
                                                               const std::wstring& payload) {
     hostLog(kLogWarning, kComponent, L"", L"JobRestartResponse....%ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) {
-        hostLog(kLogError, kComponent, L"JobRestartResponse", L"Input XML is not valid!!!");
+    if (!loadAnswer(document, payload, L"JobRestartResponse"))
         return answer(result, Status::kFailure);
-    }
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
     if (status == L"success") {
@@ -180,13 +185,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
         if (disabledGenerically && cloudSyncPreference(cloudId) == L"on")
             TurnSyncOnOrResume(false, kFiles, cloudId, false);
     } else {
-        {
-            std::lock_guard guard(stateLock);
-            jobStates.erase(cloudId);
-            destroyedJobs.erase(cloudId);
-        }
-        tqePrivate.setJobCreationResult(cloudId, 1);
-        tqePrivate.showCloudStorageError(cloudId);
+        dropFailedJob(*this, cloudId);
     }
     return answer(result, Status::kSuccess);
 }
@@ -196,12 +195,10 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     hostLog(kLogTrace, kComponent, L"",
             L"Recieved EnableDisableSyncResponse response from Brindle: %ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) {
-        // Without a cloud id nothing can be settled; refreshing every cloud
-        // and redrawing an unnamed one would only spread the noise.
-        hostLog(kLogError, kComponent, L"EnableDisableSyncResponse", L"Input XML is not valid!!!");
+    // Without a cloud id nothing can be settled; refreshing every cloud and
+    // redrawing an unnamed one would only spread the noise.
+    if (!loadAnswer(document, payload, L"EnableDisableSyncResponse"))
         return answer(result, Status::kFailure);
-    }
     const std::wstring type = valueOf(document, L"/message/type");
     const std::wstring status = valueOf(document, L"/message/status");
     const std::wstring cloudId = valueOf(document, L"/message/cloudid");

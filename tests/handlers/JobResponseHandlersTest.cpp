@@ -110,6 +110,24 @@ TEST_F(JobResponseTest, ACreateAnswerThatIsNotUsableChangesNothing) {
     EXPECT_EQ(count(L"disable") + count(L"enable"), 0u);
 }
 
+TEST_F(JobResponseTest, AnswersThatAreNotXmlAreLoggedUnderTheirHandler) {
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"sync.out.response.job.create", L"JobCreationResponse"},
+        {L"sync.out.response.job.destroy", L"JobDestroyResponse"},
+        {L"sync.out.response.job.restart", L"JobRestartResponse"},
+        {L"sync.out.response.job.enable", L"EnableDisableSyncResponse"},
+    };
+    for (const auto& [name, handler] : cases) {
+        SCOPED_TRACE(StringUtils::toUTF8String(name));
+        hub().clearRecords();
+        EXPECT_EQ(fromEngine(name, L"<message><status>").reply, L"Failure");
+        const std::optional<hub::LogLine> line = hub().findLog(L"Input XML is not valid!!!");
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(line->level, 40);
+        EXPECT_EQ(line->tag4, handler);
+    }
+}
+
 TEST_F(JobResponseTest, ARemotePathConflictIsRetriedOnceAfterTwoSeconds) {
     createRequested(true);
     EXPECT_EQ(answer(L"create", L"remote_path_conflict", kAcme).reply, L"Failure");
