@@ -1,7 +1,9 @@
 // What the job operations need of the panel around them: the job and
 // preference look-ups, the waits, and the messages they send on their way.
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/CmdCtrClient.h"
@@ -15,6 +17,20 @@ namespace {
 
 constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
 constexpr std::int64_t kJobWaitMs = 1000;
+
+// A document of one root with text children in the order given; empty when
+// it cannot be built.
+std::wstring buildDocument(
+    const wchar_t* rootXml,
+    std::initializer_list<std::pair<const wchar_t*, std::wstring>> children) {
+    XMLParser document;
+    XmlElement root;
+    std::wstring xml;
+    if (!document.initWithXMLString(rootXml) || !document.getRootNode(root)) return xml;
+    for (const auto& [name, text] : children) document.addChildToNode(name, text, root);
+    document.getXMLString(xml);
+    return xml;
+}
 
 }  // namespace
 
@@ -40,13 +56,7 @@ std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring&
 void QuillbayBLMessageProcessor::storeSyncPreference(const std::wstring& cloudId,
                                                      const std::wstring& preference) {
     if (cloudId == tqePrivate.getActiveCloudId(false)) {
-        XMLParser document;
-        XmlElement root;
-        std::wstring xml;
-        if (document.initWithXMLString(L"<data/>") && document.getRootNode(root)) {
-            document.addChildToNode(L"syncPreference", preference, root);
-            document.getXMLString(xml);
-        }
+        const std::wstring xml = buildDocument(L"<data/>", {{L"syncPreference", preference}});
         std::wstring reply;
         sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", xml);
     }
@@ -95,25 +105,17 @@ void QuillbayBLMessageProcessor::sendSyncActionEvent(const std::wstring& trigger
 
 void QuillbayBLMessageProcessor::broadcastSyncPreference(const std::wstring& cloudId,
                                                          const wchar_t* sync) {
-    XMLParser document;
-    XmlElement root;
-    std::wstring xml;
-    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"cloud-id", cloudId, root);
-    document.addChildToNode(L"sync", sync, root);
-    document.getXMLString(xml);
+    const std::wstring xml =
+        buildDocument(L"<message/>", {{L"cloud-id", cloudId}, {L"sync", sync}});
+    if (xml.empty()) return;
     if (cmdCtrClient) cmdCtrClient->send(L"wexo.files.updatePreferences", xml, L"", L"", L"");
 }
 
 void QuillbayBLMessageProcessor::sendUpdateActiveCloudCompleted(const std::wstring& cloudName,
                                                                 const std::wstring& cloudId) {
-    XMLParser document;
-    XmlElement root;
-    std::wstring xml;
-    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"selectedCloudName", cloudName, root);
-    document.addChildToNode(L"selectedCloudId", cloudId, root);
-    document.getXMLString(xml);
+    const std::wstring xml = buildDocument(
+        L"<data/>", {{L"selectedCloudName", cloudName}, {L"selectedCloudId", cloudId}});
+    if (xml.empty()) return;
     std::wstring reply;
     sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"UpdateActiveCloudCompleted", xml);
 }
