@@ -196,12 +196,18 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
             L"Recieved EnableDisableSyncResponse response from Brindle: %ls", payload);
     XMLParser document;
     // Without a cloud id nothing can be settled; refreshing every cloud and
-    // redrawing an unnamed one would only spread the noise.
+    // redrawing an unnamed one would only spread the noise (and, signed out,
+    // send requests for a user who is gone).
     if (!loadAnswer(document, payload, L"EnableDisableSyncResponse"))
         return answer(result, Status::kFailure);
+    const std::wstring cloudId = valueOf(document, L"/message/cloudid");
+    if (cloudId.empty()) {
+        hostLog(kLogError, kComponent, L"EnableDisableSyncResponse",
+                L"CloudID tag is missing in the input XML");
+        return answer(result, Status::kFailure);
+    }
     const std::wstring type = valueOf(document, L"/message/type");
     const std::wstring status = valueOf(document, L"/message/status");
-    const std::wstring cloudId = valueOf(document, L"/message/cloudid");
     {
         std::lock_guard guard(stateLock);
         syncToggleInFlight.erase(cloudId);

@@ -275,6 +275,49 @@ TEST_F(JobResponseTest, AnEnableAnswerThatIsNotXmlChangesNothing) {
     EXPECT_EQ(hub().countSent(L"UPDATE_VIEW"), 0u);
 }
 
+TEST_F(JobResponseTest, AnEnableOrDisableAnswerWithoutACloudIdChangesNothing) {
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"sync.out.response.job.enable",
+         L"<message><type>sync.out.response.job.enable</type></message>"},
+        {L"sync.out.response.job.disable",
+         L"<message><type>sync.out.response.job.disable</type><status>failure</status>"
+         L"</message>"},
+        {L"sync.out.response.job.enable",
+         L"<message><cloudid></cloudid><type>sync.out.response.job.enable</type>"
+         L"<status>unauthorized</status></message>"},
+    };
+    {
+        std::lock_guard lock(p->stateLock);
+        p->syncToggleInFlight[kAcme] = true;
+    }
+    setJob(kAcme, L"on");
+    setJob(kPublic, L"on");
+    // Signed in, then signed out with the engine no longer authorised: an
+    // answer that names no cloud is dropped either way.
+    for (bool signedOut : {false, true}) {
+        if (signedOut) {
+            ASSERT_EQ(hub().deliver(L"SigningOut"), L"Success");
+        }
+        for (const auto& [name, payload] : cases) {
+            SCOPED_TRACE(StringUtils::toUTF8String(payload));
+            hub().clearRecords();
+            EXPECT_EQ(fromEngine(name, payload).reply, L"Failure");
+            const std::optional<hub::LogLine> line =
+                hub().findLog(L"CloudID tag is missing in the input XML");
+            ASSERT_TRUE(line.has_value());
+            EXPECT_EQ(line->tag4, L"EnableDisableSyncResponse");
+            EXPECT_TRUE(hub().sent().empty());
+            EXPECT_TRUE(clock().sleeps().empty());
+            EXPECT_TRUE(disabledFor(L"unauthorized").empty());
+            EXPECT_TRUE(inFlight(kAcme));
+            std::lock_guard lock(p->stateLock);
+            EXPECT_EQ(p->syncState.cloudRecords.count(L""), 0u);
+            EXPECT_EQ(p->preferences.syncPreferences.count(L""), 0u);
+            EXPECT_EQ(p->lastViewStateSentToUI.count(L""), 0u);
+        }
+    }
+}
+
 TEST_F(JobResponseTest, ObserverAndFavouriteAnswers) {
     {
         std::lock_guard lock(p->stateLock);
