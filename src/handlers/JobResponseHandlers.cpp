@@ -134,7 +134,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
                 L"This is first time we got rempte_path_conflict and therfore retrying  one more "
                 L"time");
         eraseJobState(*this, cloudId);
-        jobManager.destroyJob(cloudId, newRequestId());
+        sendJobDestroy(cloudId, newRequestId());
         platform::clock().sleepMs(kConflictRetryDelayMs);
         CreateOrResumeJobForCloud(cloudId, resume, L"");
         return answer(result, Status::kFailure);
@@ -163,6 +163,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
             folderManager.favoritesManager().setFolderIconOffline(folder);
         canStartJobs = true;
     }
+    jobDestroys.answered(cloudId);
     return answer(result, Status::kSuccess);
 }
 

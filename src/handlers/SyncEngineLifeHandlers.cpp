@@ -31,8 +31,10 @@ HandlerResult& QuillbayBLMessageProcessor::BrindleLaunched(HandlerResult& result
                                                            const std::wstring& /*payload*/) {
     hostLog(kLogInfo, kComponent, L"", L"brindle launched is received by files panel");
     isBrindleRunning = true;
-    // A new engine process knows nothing of the old observer.
+    // A new engine process knows nothing of the old observer and will never
+    // answer the old one's destroys.
     forgetObserver();
+    jobDestroys.forget();
     if (isSignedIn) isTrayNotificationEnabled();
     canSelfUpdate = true;
     StartSyncWorkflow();

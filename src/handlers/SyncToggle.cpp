@@ -125,7 +125,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
                 destroyedJobs.insert(cloudId);
             }
         }
-        jobManager.destroyJob(cloudId, appletInstanceID);
+        sendJobDestroy(cloudId, appletInstanceID);
     }
 
     {

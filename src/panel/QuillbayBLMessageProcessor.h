@@ -18,6 +18,7 @@
 #include "data/JobManager.h"
 #include "handlers/TqePrivate.h"
 #include "panel/PanelPreferences.h"
+#include "panel/PendingJobDestroys.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
 #include "panel/UserProfile.h"
@@ -431,8 +432,11 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // The job's state text; none when the panel knows no job for the cloud
     // (never creates an entry).
     std::optional<std::wstring> jobState(const std::wstring& cloudId);
-    // Waits while canStartJobs is false, at most rounds sleeps of 1000 ms.
+    // Waits until canStartJobs is set and every destroy sent is answered, at
+    // most rounds times 1000 ms; ends with the last answer.
     void waitForJobsToStop(int rounds);
+    // Sends a destroy request, noting it as awaiting its answer.
+    void sendJobDestroy(const std::wstring& cloudId, const std::wstring& requestId);
     // The cached sync preference; "off" for a cloud without one.
     std::wstring cloudSyncPreference(const std::wstring& cloudId);
     // Stores a cloud's sync preference: the cache, the database and, for the
@@ -459,6 +463,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // creates the job rather than enabling one that is gone. Guarded by
     // stateLock.
     std::set<std::wstring> destroyedJobs;
+    // The destroys sent and not answered yet, which waitForJobsToStop awaits.
+    PendingJobDestroys jobDestroys;
     // Set with isShuttingDown; shared with the poll that waits on it.
     std::shared_ptr<platform::Event> shutDownEvent = std::make_shared<platform::Event>();
     // One online poll at a time.

@@ -179,9 +179,9 @@ void QuillbayBLMessageProcessor::ApplyStoredSyncPreference(const std::wstring& c
 }
 
 void QuillbayBLMessageProcessor::DestroyJobsOfAllClouds(const std::wstring& cloudId) {
-    if (!cloudId.empty()) jobManager.destroyJob(cloudId, newRequestId());
+    if (!cloudId.empty()) sendJobDestroy(cloudId, newRequestId());
     for (const auto& [id, info] : tqePrivate.getCloudsMap()) {
-        if (id != cloudId) jobManager.destroyJob(id, newRequestId());
+        if (id != cloudId) sendJobDestroy(id, newRequestId());
     }
 }
 

@@ -10,7 +10,6 @@
 #include "applet/Logging.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "platform/Clock.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -42,9 +41,13 @@ std::optional<std::wstring> QuillbayBLMessageProcessor::jobState(const std::wstr
 }
 
 void QuillbayBLMessageProcessor::waitForJobsToStop(int rounds) {
-    for (int round = 0; round < rounds && !canStartJobs; ++round) {
-        platform::clock().sleepMs(kJobWaitMs);
-    }
+    jobDestroys.waitForAnswers([this] { return canStartJobs.load(); }, rounds * kJobWaitMs);
+}
+
+void QuillbayBLMessageProcessor::sendJobDestroy(const std::wstring& cloudId,
+                                                const std::wstring& requestId) {
+    jobDestroys.sent(cloudId);
+    jobManager.destroyJob(cloudId, requestId);
 }
 
 std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring& cloudId) {

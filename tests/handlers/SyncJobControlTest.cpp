@@ -180,9 +180,11 @@ TEST_F(SyncJobControlTest, RestartingEveryJobKeepsEachState) {
     setJob(kAcme, L"paused");
     setJob(lost, L"stopping");
     p->RestartAllJobs();
-    // Every listed cloud's job is destroyed once; nobody confirms it.
+    // Every listed cloud's job is destroyed once; nobody confirms it, so the
+    // wait runs its whole bound.
     EXPECT_EQ(cloudsOf(L"destroy"), (std::vector<std::wstring>{kPublic, kAcme}));
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(2, 1000));
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{2000});
+    EXPECT_EQ(clock().nowMs(), 2000);
     std::vector<std::wstring> created = cloudsOf(L"create");
     std::sort(created.begin(), created.end());
     EXPECT_EQ(created, (std::vector<std::wstring>{kPublic, kAcme}));
@@ -196,11 +198,11 @@ TEST_F(SyncJobControlTest, RestartEndsItsWaitWhenTheDestroyIsConfirmed) {
     hub::JobAnswer destroyed;
     destroyed.kind = L"destroy";
     destroyed.delayMs = 1500;
-    destroyed.times = 1;
     hub::scriptJobAnswer(hub(), destroyed);
     setJob(kAcme, L"on");
     p->RestartAllJobs();
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(2, 1000));
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{2000});
+    EXPECT_EQ(clock().nowMs(), 1500);
     EXPECT_TRUE(p->canStartJobs);
     EXPECT_EQ(cloudsOf(L"create"), std::vector<std::wstring>{kAcme});
 }
@@ -256,8 +258,10 @@ TEST_F(SyncJobControlTest, TheStartOfSyncing) {
     p->StartSyncWorkflow();
     EXPECT_EQ(hub().countSent(L"sync.in.request.observer.create"), 1u);
     EXPECT_EQ(cloudsOf(L"destroy"), (std::vector<std::wstring>{kPublic, kAcme}));
-    // The first confirmation ends the wait.
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>{1000});
+    // The confirmations end the wait as they arrive.
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{2000});
+    EXPECT_EQ(clock().nowMs(), 500);
+    EXPECT_TRUE(clock().sleeps().empty());
     // The old job states are gone; the active cloud's stored preference
     // makes its job.
     EXPECT_EQ(job(kAcme), std::nullopt);
@@ -351,7 +355,8 @@ TEST_F(SyncJobControlTest, CloudsInfoWaitsForTheDestroyThenCreates) {
                   .reply,
               L"Success");
     EXPECT_EQ(cloudsOf(L"destroy"), std::vector<std::wstring>{kAcme});
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(2, 1000));
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{5000});
+    EXPECT_EQ(clock().nowMs(), 1500);
     EXPECT_EQ(job(kAcme), std::nullopt);
     EXPECT_EQ(cloudsOf(L"create"), std::vector<std::wstring>{kPublic});
     EXPECT_EQ(storedStatus(kPublic), L"on");

@@ -213,7 +213,8 @@ TEST_F(SyncToggleTest, TurningOnAfterATurnOffWaitsForTheDestroyAndCreatesTheJobA
     // The engine confirms the destroy on another thread, 2.5 s later.
     clock().schedule(2500, [this] { answer(L"destroy", L"success", kAcme); });
     EXPECT_TRUE(p->TurnSyncOnOrResume(false, L"Settings", kAcme, false));
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(3, 1000));
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{10000});
+    EXPECT_EQ(clock().nowMs(), 2500);
     // The kept state names a job that is gone: it is made again, not enabled.
     EXPECT_EQ(count(L"enable"), 0u);
     EXPECT_EQ(cloudsOf(L"create"), std::vector<std::wstring>{kAcme});
@@ -223,7 +224,8 @@ TEST_F(SyncToggleTest, AnUnconfirmedDestroyIsAwaitedTenSeconds) {
     setJob(kAcme, L"paused");
     p->canStartJobs = false;
     p->TurnSyncOnOrResume(false, std::nullopt, kAcme, false);
-    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(10, 1000));
+    EXPECT_EQ(clock().waits(), std::vector<std::int64_t>{10000});
+    EXPECT_EQ(clock().nowMs(), 10000);
     EXPECT_EQ(count(L"enable"), 1u);
 }
 
