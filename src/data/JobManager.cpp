@@ -109,11 +109,19 @@ void JobManager::appendCloudParameters(XMLParser& document, const XmlNode& root,
         document.addChildToNode(L"jumptargetclientid", info.jumpTargetClientId, parameters);
 }
 
+void JobManager::resetReadyWait() { readyWaitRanOut_ = false; }
+
 void JobManager::waitForSyncEngine() {
     Panel* panel = panel_.load();
-    for (int round = 0; round < kReadyWaitRounds && !panel->isSyncEngineReady(); ++round) {
+    if (readyWaitRanOut_ || panel->isSyncEngineReady()) return;
+    for (int round = 0; round < kReadyWaitRounds; ++round) {
         platform::clock().sleepMs(kReadyWaitMs);
+        if (panel->isSyncEngineReady()) return;
     }
+    readyWaitRanOut_ = true;
+    hostLog(kLogError, kComponent, L"",
+            L"Brindle is not ready after %d ms; job requests are sent without waiting until it is",
+            kReadyWaitRounds * kReadyWaitMs);
 }
 
 void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,

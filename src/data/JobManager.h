@@ -64,7 +64,9 @@ class JobManager {
     static constexpr const wchar_t* kGetPath = L"sync.in.request.job.getpath";
 
     // How often and how long a request waits for the sync engine to be ready
-    // before it is sent all the same.
+    // before it is sent all the same. Once one wait has run out, later
+    // requests go at once until resetReadyWait(): a handler that sends
+    // several requests holds the host's thread for one bound, not for each.
     static constexpr int kReadyWaitRounds = 10;
     static constexpr int kReadyWaitMs = 1000;
 
@@ -87,6 +89,9 @@ class JobManager {
     void setCommandCentreClient(const CmdCtrClient* client);
     // Not owned; kept for the panel, the requests do not use it.
     void setDataManager(FileSyncDataManager* dataManager);
+    // The engine was launched or granted auth: requests wait for its
+    // readiness again.
+    void resetReadyWait();
 
     // False, with nothing sent, when the local folder could not be made (the
     // folder-creation-failed dialog was shown).
@@ -141,4 +146,7 @@ class JobManager {
     UserProfile userProfile_;
     std::atomic<const CmdCtrClient*> cmdCtrClient_{nullptr};
     std::atomic<FileSyncDataManager*> dataManager_{nullptr};
+    // A wait for readiness ran out since the engine was last launched or
+    // granted auth.
+    std::atomic<bool> readyWaitRanOut_{false};
 };

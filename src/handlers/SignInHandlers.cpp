@@ -62,6 +62,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     }
     if (status == L"success") {
         isBrindleReady = true;
+        jobManager.resetReadyWait();
         ReenableUnauthorizedJobs();
     }
 

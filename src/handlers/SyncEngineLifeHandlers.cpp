@@ -31,10 +31,11 @@ HandlerResult& QuillbayBLMessageProcessor::BrindleLaunched(HandlerResult& result
                                                            const std::wstring& /*payload*/) {
     hostLog(kLogInfo, kComponent, L"", L"brindle launched is received by files panel");
     isBrindleRunning = true;
-    // A new engine process knows nothing of the old observer and will never
-    // answer the old one's destroys.
+    // A new engine process knows nothing of the old observer, will never
+    // answer the old one's destroys, and deserves a wait for its readiness.
     forgetObserver();
     jobDestroys.forget();
+    jobManager.resetReadyWait();
     if (isSignedIn) isTrayNotificationEnabled();
     canSelfUpdate = true;
     StartSyncWorkflow();

@@ -407,6 +407,32 @@ TEST_F(JobManagerTest, NeverReadyWaitsTenSecondsThenSends) {
     EXPECT_EQ(requests().size(), 1u);
 }
 
+TEST_F(JobManagerTest, AWaitThatRanOutIsNotRepeatedUntilTheEngineMayBeReady) {
+    panel.ready = false;
+    jobs.destroyJob(kPublic, L"r1");
+    jobs.destroyJob(kPrivate, L"r2");
+    jobs.getJobStatus(kPublic, L"r3");
+    // One bound for the first request; the others go at once.
+    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(10, 1000));
+    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_TRUE(hasLog(L"Brindle is not ready after 10000 ms"));
+
+    // A launch or a grant: the next request waits again.
+    jobs.resetReadyWait();
+    jobs.enableJob(kPublic, L"r4");
+    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(20, 1000));
+    EXPECT_EQ(requests().size(), 4u);
+}
+
+TEST_F(JobManagerTest, AWaitThatEndsInTimeKeepsTheNextOneWaiting) {
+    panel.ready = false;
+    clock().schedule(2500, [this] { panel.ready = true; });
+    jobs.enableJob(kPublic, L"r1");
+    panel.ready = false;
+    jobs.disableJob(kPublic, L"r2");
+    EXPECT_EQ(clock().sleeps(), std::vector<std::int64_t>(13, 1000));
+}
+
 TEST_F(JobManagerTest, ReadinessPartWayEndsTheWaitEarly) {
     panel.ready = false;
     // The auth answer arrives on another thread at 2.5 s of virtual time.

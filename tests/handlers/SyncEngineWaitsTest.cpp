@@ -67,6 +67,60 @@ class SyncEngineWaitsTest : public SignInTest {
     std::vector<hub::StandInHub::ScriptId> scripts;
 };
 
+// --- Readiness ----------------------------------------------------------------------
+
+TEST_F(SyncEngineWaitsTest, AnUnreadyEngineHoldsOneHostCallForOneBoundOnly) {
+    struct Case {
+        const char* label;
+        const wchar_t* withdrawal;  // the message that leaves the engine unready
+        const wchar_t* withdrawalPayload;
+        bool fromEngine;
+        const wchar_t* call;  // the host call that then sends several requests
+        const wchar_t* callPayload;
+        bool callFromEngine;
+    };
+    const std::vector<Case> cases = {
+        {"an auth update that is no success after a sign-out", L"SigningOut", L"", false,
+         L"sync.out.response.auth.update",
+         L"<message><type>sync.out.response.auth.update</type>"
+         L"<status>fare</status></message>",
+         true},
+        {"a launch after auth was withdrawn", L"sync.out.response.auth.invalidate",
+         L"<message><status>success</status></message>", true, L"brindleLaunched", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        signInWithTwoClouds();
+        if (c.fromEngine) {
+            engine(c.withdrawal, c.withdrawalPayload);
+        } else {
+            container(c.withdrawal, c.withdrawalPayload);
+        }
+        ASSERT_FALSE(processor().isBrindleReady);
+        const std::size_t before = clock().sleeps().size();
+
+        if (c.callFromEngine) {
+            EXPECT_EQ(engine(c.call, c.callPayload).reply, L"Success");
+        } else {
+            EXPECT_EQ(container(c.call, c.callPayload).reply, L"Success");
+        }
+        // Several requests, each sent; only the first waited.
+        EXPECT_GE(jobRequests(), 2u);
+        EXPECT_EQ(sleepsSince(before), std::vector<std::int64_t>(10, 1000));
+
+        // A grant makes the requests wait for readiness again.
+        engine(L"sync.out.response.auth.grant", authAnswer(L"success"));
+        engine(L"sync.out.response.auth.invalidate",
+               L"<message><status>success</status></message>");
+        const std::size_t afterGrant = clock().sleeps().size();
+        processor().jobManager.getJobStatus(kPublicId, L"r");
+        EXPECT_EQ(sleepsSince(afterGrant), std::vector<std::int64_t>(10, 1000));
+
+        TearDown();
+        SetUp();
+    }
+}
+
 // --- Destroy answers ----------------------------------------------------------------
 
 TEST_F(SyncEngineWaitsTest, ARelaunchEndsItsWaitWithTheLastDestroyAnswer) {
