@@ -47,6 +47,13 @@ struct HandlerResult {
     const wchar_t* status = nullptr;
 };
 
+// Makes the status the handler's answer.
+inline HandlerResult& answerStatus(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
 namespace Status {
 inline constexpr const wchar_t* kSuccess = L"Success";
 inline constexpr const wchar_t* kFailure = L"Failure";

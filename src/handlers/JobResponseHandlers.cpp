@@ -124,7 +124,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
 
     hostLog(kLogError, kComponent, L"JobCreationResponse", L"Received error code : %ls from BRDL",
             status);
-    if (resume) storeSyncPreference(cloudId, L"on");
+    if (resume) changeSyncPreference(cloudId, L"on");
 
     // One retry for the whole module run, until a create succeeds.
     std::int32_t retries = createJobRetryCount.load();
@@ -222,13 +222,13 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
         if (succeeded) {
             // Waiting set-status requests of other panels are answered here
             // once the panel takes them.
-            broadcastSyncPreference(cloudId, L"off");
+            BroadcastUpdatePreferences(cloudId, L"off");
         } else {
             ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
         }
     } else if (succeeded) {
         removeDisabledReasons(cloudId);
-        broadcastSyncPreference(cloudId, L"on");
+        BroadcastUpdatePreferences(cloudId, L"on");
     } else {
         const wchar_t* reason = status == L"connectivity"   ? L"connectivity"
                                 : status == L"unauthorized" ? L"unauthorized"

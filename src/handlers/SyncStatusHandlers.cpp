@@ -363,14 +363,3 @@ bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
     }
     return true;
 }
-
-void QuillbayBLMessageProcessor::requestBrindlePreferences() {
-    XMLParser document;
-    XmlElement root;
-    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"type", L"sync.in.request.preferences.get", root);
-    document.addChildToNode(L"requestid", appletInstanceID, root);
-    std::wstring text;
-    document.getXMLString(text);
-    if (cmdCtrClient) cmdCtrClient->sendToBRDL(L"sync.in.request.preferences.get", text);
-}

@@ -14,7 +14,7 @@ constexpr int kWaitBeforeEnableRounds = 10;
 
 bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigger& trigger,
                                                     const std::wstring& cloudId, bool openFolder) {
-    storeSyncPreference(cloudId, L"on");
+    changeSyncPreference(cloudId, L"on");
     {
         std::lock_guard guard(stateLock);
         auto it = jobStates.find(cloudId);
@@ -47,7 +47,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
     }
 
     if (trigger) {
-        storeSyncPreference(cloudId, L"on");
+        changeSyncPreference(cloudId, L"on");
         // The clouds list goes to the other panels once the panel API is in place.
         sendSyncActionEvent(*trigger, resume ? L"Resume" : L"TurnON");
     }
@@ -95,7 +95,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
 bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigger& trigger,
                                                     const std::wstring& cloudId, bool forgetJob) {
     if (trigger) {
-        storeSyncPreference(cloudId, pause ? L"paused" : L"off");
+        changeSyncPreference(cloudId, pause ? L"paused" : L"off");
         // The clouds list goes to the other panels once the panel API is in place.
         sendSyncActionEvent(*trigger, pause ? L"Pause" : L"TurnOFF");
     }

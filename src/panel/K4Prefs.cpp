@@ -1,34 +1,40 @@
 #include "panel/K4Prefs.h"
 
+#include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "utils/XMLParser.h"
 
 namespace {
 
 bool buildRequest(const std::wstring& appId, const std::wstring& key,
                   const std::wstring* defaultValue, const std::wstring* value, bool global,
                   std::wstring& out) {
-    XMLParser document;
-    XmlElement root;
-    if (!document.initWithXMLString(L"<k4prefs/>") || !document.getRootNode(root)) return false;
-    document.addChildToNode(L"appID", appId, root);
-    document.addChildToNode(L"key", key, root);
-    if (defaultValue != nullptr) document.addChildToNode(L"default", *defaultValue, root);
-    if (value != nullptr) document.addChildToNode(L"value", *value, root);
-    document.addChildToNode(L"encrypted", L"false", root);
-    if (global) document.addChildToNode(L"global", L"true", root);
-    if (value != nullptr) document.addChildToNode(L"persist", L"true", root);
-    return document.getXMLString(out);
+    PayloadDocument document(L"k4prefs");
+    if (!document.isValid()) return false;
+    document.add(L"appID", appId);
+    document.add(L"key", key);
+    if (defaultValue != nullptr) document.add(L"default", *defaultValue);
+    if (value != nullptr) document.add(L"value", *value);
+    document.add(L"encrypted", L"false");
+    if (global) document.add(L"global", L"true");
+    if (value != nullptr) document.add(L"persist", L"true");
+    out = document.text();
+    return !out.empty();
+}
+
+// False when there is no hub to send to (before initialize).
+bool deliver(std::wstring& reply, const std::wstring& command, const std::wstring& requestXml) {
+    reply.clear();
+    QuillbayBLMessageProcessor* processor = QuillbayBLMessageProcessor::GetInstance();
+    if (processor == nullptr || processor->sendCallback == nullptr) return false;
+    processor->sendToApplet(reply, L"K4Prefs_CoreExt", L"1.0", command, requestXml);
+    return true;
 }
 
 }  // namespace
 
 std::wstring& K4Prefs::sendRequest(std::wstring& reply, const std::wstring& command,
                                    const std::wstring& requestXml) {
-    reply.clear();
-    if (QuillbayBLMessageProcessor* processor = QuillbayBLMessageProcessor::GetInstance()) {
-        processor->sendToApplet(reply, L"K4Prefs_CoreExt", L"1.0", command, requestXml);
-    }
+    deliver(reply, command, requestXml);
     return reply;
 }
 
@@ -37,7 +43,11 @@ std::wstring K4Prefs::getValue(const std::wstring& appId, const std::wstring& ke
     std::wstring request;
     if (!buildRequest(appId, key, &defaultValue, nullptr, global, request)) return std::wstring();
     std::wstring reply;
-    return sendRequest(reply, L"GetValue", request);
+    sendRequest(reply, L"GetValue", request);
+    // A service that did not answer must not turn a setting with a default
+    // into an empty one (tray notifications off, a migration skipped).
+    if (reply.empty()) return defaultValue;
+    return reply;
 }
 
 bool K4Prefs::setValue(const std::wstring& appId, const std::wstring& key,
@@ -45,6 +55,5 @@ bool K4Prefs::setValue(const std::wstring& appId, const std::wstring& key,
     std::wstring request;
     if (!buildRequest(appId, key, nullptr, &value, false, request)) return false;
     std::wstring reply;
-    sendRequest(reply, L"SetValue", request);
-    return true;
+    return deliver(reply, L"SetValue", request);
 }

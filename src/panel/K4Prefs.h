@@ -13,11 +13,13 @@ class K4Prefs {
     // reply text (empty when the service answers nothing).
     static std::wstring& sendRequest(std::wstring& reply, const std::wstring& command,
                                      const std::wstring& requestXml);
-    // The reply text: the value, or what the service gives when it has none.
-    // Empty when the request document could not be built.
+    // The reply text: the value, or what the service gives when it has none;
+    // the default when the service answers nothing. Empty when the request
+    // document could not be built.
     static std::wstring getValue(const std::wstring& appId, const std::wstring& key,
                                  const std::wstring& defaultValue, bool global);
-    // True when the request was sent; the reply is not examined.
+    // True when the request was sent; the reply is not examined. False when
+    // the request could not be built or there is no hub to send it to.
     static bool setValue(const std::wstring& appId, const std::wstring& key,
                          const std::wstring& value);
 };

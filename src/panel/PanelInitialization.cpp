@@ -163,8 +163,13 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   R "wexo.files.getCloudsListRequest"
 
     // Preferences:
-    //   "ShowingPreferences", "CreatePrefsView", "HandlePrefMessagesFromUI", "TurnFileSyncOn",
-    //   "GetFileSyncPref"
+    RegisterPayloadHandler(L"ShowingPreferences",
+                           &QuillbayBLMessageProcessor::HandleShowingPreferences);
+    RegisterPayloadHandler(L"CreatePrefsView", &QuillbayBLMessageProcessor::HandleCreatePrefsView);
+    RegisterPayloadHandler(L"HandlePrefMessagesFromUI",
+                           &QuillbayBLMessageProcessor::HandlePrefMessagesFromUI);
+    RegisterPayloadHandler(L"TurnFileSyncOn", &QuillbayBLMessageProcessor::TurnFileSyncOn);
+    RegisterPayloadHandler(L"GetFileSyncPref", &QuillbayBLMessageProcessor::GetFileSyncPref);
 
     // Job control and cloud switching:
     RegisterPayloadHandler(L"openFolderForCloud",
@@ -243,7 +248,10 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   "sync.out.response.job.getpath", "sync.out.notify.job.menuselected"
 
     // Sync-engine preferences:
-    //   "sync.out.response.preferences.get", "sync.out.response.preferences.update"
+    RegisterPayloadHandler(L"sync.out.response.preferences.get",
+                           &QuillbayBLMessageProcessor::PreferencesGetResponse);
+    RegisterPayloadHandler(L"sync.out.response.preferences.update",
+                           &QuillbayBLMessageProcessor::PreferencesUpdateResponse);
 
     // File events:
     //   "sync.out.notify.job.fileevent"

@@ -20,6 +20,19 @@ bool QuillbayBLMessageProcessor::isPanelOperational() {
            !isQuillbayMaskedViaServiceConfig && !isPanelUIHidden();
 }
 
+bool QuillbayBLMessageProcessor::IsSyncDisabledForUser() {
+    if (isSelfUpdatePending || isQuillbayMaskedViaServiceConfig) return true;
+    bool noCloud;
+    if (!isTQEPEnabled) {
+        noCloud = !isQuillbayEnabled;
+    } else {
+        const std::size_t publicCloud = isQuillbayEnabled ? 1 : 0;
+        noCloud =
+            tqePrivate.cloudCount() == 0 && tqePrivate.receivedCloudCount() + publicCloud == 0;
+    }
+    return noCloud || !isAuthGrantHandled;
+}
+
 bool QuillbayBLMessageProcessor::isPanelUIHidden() {
     hostLog(kLogInfo, kComponent, L"", L"Inside isPanelUIHidden, is policy service enabled - %d",
             isPolicyServiceEnabled ? 1 : 0);

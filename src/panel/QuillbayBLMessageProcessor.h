@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -370,7 +371,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void showTrayNotification(TrayNotificationData& data);
     // True when the device was found offline and the alert shown.
     bool showNoNetworkAlert();
-    void requestBrindlePreferences();
 
   private:
     void drainStatusQueue();
@@ -439,9 +439,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void sendJobDestroy(const std::wstring& cloudId, const std::wstring& requestId);
     // The cached sync preference; "off" for a cloud without one.
     std::wstring cloudSyncPreference(const std::wstring& cloudId);
-    // Stores a cloud's sync preference: the cache, the database and, for the
-    // active cloud, the UI.
-    void storeSyncPreference(const std::wstring& cloudId, const std::wstring& preference);
     bool ensureJobSyncFolder(FolderManager* manager, const std::wstring& cloudId,
                              std::wstring& path);
     void showJobFolderDialog(const std::wstring& errorType, const std::wstring& cloudId,
@@ -450,7 +447,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool restoreJobFoldersAfterMoveError(const std::wstring& cloudId);
     void openCloudSyncFolder(const std::wstring& cloudId);
     void sendSyncActionEvent(const std::wstring& trigger, const wchar_t* action);
-    void broadcastSyncPreference(const std::wstring& cloudId, const wchar_t* sync);
     void sendUpdateActiveCloudCompleted(const std::wstring& cloudName, const std::wstring& cloudId);
     // The user's cloud list holds the cloud (ids from other panels).
     bool isInCloudList(const std::wstring& cloudId);
@@ -474,4 +470,48 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool createOrResumeJob(const std::wstring& cloudId, bool run, const std::wstring& requestId,
                            bool& createSent);
     // ==== end of sync jobs ====
+  public:
+    // ==== Preferences: the hub's stored preferences, the preference screens
+    // ==== and their actions, the sync engine's transfer rates
+    // ==== (StoredPreferences.cpp, PreferenceScreens.cpp,
+    // ==== SyncEnginePreferences.cpp, PanelApiBroadcasts.cpp). None of these
+    // ==== is called with stateLock held.
+
+    // Stores a cloud's sync preference: the cache, the database and, for the
+    // active cloud, the UI.
+    void changeSyncPreference(const std::wstring& cloudId, const std::wstring& preference);
+    // Tells the other panels that a cloud's sync setting changed.
+    void BroadcastUpdatePreferences(const std::wstring& cloudId, const std::wstring& sync);
+    // True when syncing must be shown as disabled in the preference screens.
+    bool IsSyncDisabledForUser();
+
+    // The installed sync package's build version, none when it is not known.
+    // Replaced by the reader of the product-installation database.
+    std::function<std::optional<std::wstring>()> installedSyncBuildVersion = [] {
+        return std::optional<std::wstring>();
+    };
+    // "Tessaly Sync " and the build version; false, text untouched, without one.
+    bool GetSyncVersionDisplayText(std::wstring& text);
+
+    HandlerResult& HandleShowingPreferences(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& HandleCreatePrefsView(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& HandlePrefMessagesFromUI(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& TurnFileSyncOn(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& GetFileSyncPref(HandlerResult& result, const std::wstring& payload);
+
+    // The transfer rates, to and from the sync engine.
+    void requestBrindlePreferences();
+    // False when the request could not be sent.
+    bool updateBrindlePreferences();
+    HandlerResult& PreferencesGetResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& PreferencesUpdateResponse(HandlerResult& result, const std::wstring& payload);
+
+  private:
+    // The rates the engine holds as far as the panel knows, and the pairs
+    // (download, upload) of the updates it has not answered yet, oldest
+    // first. Guarded by stateLock.
+    std::wstring confirmedDownloadSpeed = L"max";
+    std::wstring confirmedUploadSpeed = L"max";
+    std::deque<std::pair<std::wstring, std::wstring>> pendingRateUpdates;
+    // ==== end of preferences ====
 };

@@ -1,10 +1,13 @@
-// The panel's cached copies of its stored preferences, and the hub's global
-// default of file sync.
+// The panel's stored preferences: its cached copies of them, each cloud's
+// sync preference, the hub's global default of file sync and the installed
+// sync package's version shown beside them.
 
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/K4Prefs.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -13,6 +16,7 @@
 
 namespace {
 
+constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
 constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
 
 }  // namespace
@@ -60,4 +64,32 @@ void QuillbayBLMessageProcessor::readDefaultFileSyncPreference(std::wstring& pre
     } else {
         preference = state == L"RESUMED" ? L"on" : L"paused";
     }
+}
+
+void QuillbayBLMessageProcessor::changeSyncPreference(const std::wstring& cloudId,
+                                                      const std::wstring& preference) {
+    if (cloudId == tqePrivate.getActiveCloudId(false)) {
+        PayloadDocument document(L"data");
+        document.add(L"syncPreference", preference);
+        std::wstring reply;
+        sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", document.text());
+    }
+    {
+        std::lock_guard lock(stateLock);
+        preferences.syncPreferences[cloudId].preference = preference;
+    }
+    // The preference holds for this session either way; the next start would
+    // read the old one.
+    if (!dataManager || !dataManager->setSyncStatus(cloudId, preference)) {
+        hostLog(kLogSevere, kComponent, L"",
+                L"Sync preference %ls of cloudId %ls could not be stored", preference, cloudId);
+    }
+}
+
+bool QuillbayBLMessageProcessor::GetSyncVersionDisplayText(std::wstring& text) {
+    const std::optional<std::wstring> build =
+        installedSyncBuildVersion ? installedSyncBuildVersion() : std::nullopt;
+    if (!build || build->empty()) return false;
+    text = L"Tessaly Sync " + *build;
+    return true;
 }

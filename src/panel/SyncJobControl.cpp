@@ -289,7 +289,7 @@ HandlerResult& QuillbayBLMessageProcessor::UpdateCloudsInfo(HandlerResult& resul
             tqePrivate.broadcastUpdateActiveCloud(entry.id, true);
             tqePrivate.sendSwitchCloudNotification(entry.id, false, false);
         }
-        storeSyncPreference(entry.id, entry.preference);
+        changeSyncPreference(entry.id, entry.preference);
         if (entry.preference == L"off") {
             if (jobState(entry.id)) {
                 waitForDestroy = true;

@@ -56,20 +56,6 @@ std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring&
     return it != preferences.syncPreferences.end() ? it->second.preference : L"off";
 }
 
-void QuillbayBLMessageProcessor::storeSyncPreference(const std::wstring& cloudId,
-                                                     const std::wstring& preference) {
-    if (cloudId == tqePrivate.getActiveCloudId(false)) {
-        const std::wstring xml = buildDocument(L"<data/>", {{L"syncPreference", preference}});
-        std::wstring reply;
-        sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", xml);
-    }
-    {
-        std::lock_guard guard(stateLock);
-        preferences.syncPreferences[cloudId].preference = preference;
-    }
-    if (dataManager) dataManager->setSyncStatus(cloudId, preference);
-}
-
 bool QuillbayBLMessageProcessor::ensureJobSyncFolder(FolderManager* manager,
                                                      const std::wstring& cloudId,
                                                      std::wstring& path) {
@@ -104,14 +90,6 @@ void QuillbayBLMessageProcessor::sendSyncActionEvent(const std::wstring& trigger
     AnalyticsEventData::addParam(event.params, L"WEXO_Sync_Action", action);
     AnalyticsEventData::addParam(event.params, L"WEXO_Action_Target", L"Files");
     SendAnalyticsEvent(event);
-}
-
-void QuillbayBLMessageProcessor::broadcastSyncPreference(const std::wstring& cloudId,
-                                                         const wchar_t* sync) {
-    const std::wstring xml =
-        buildDocument(L"<message/>", {{L"cloud-id", cloudId}, {L"sync", sync}});
-    if (xml.empty()) return;
-    if (cmdCtrClient) cmdCtrClient->send(L"wexo.files.updatePreferences", xml, L"", L"", L"");
 }
 
 void QuillbayBLMessageProcessor::sendUpdateActiveCloudCompleted(const std::wstring& cloudName,
