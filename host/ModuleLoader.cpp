@@ -19,6 +19,13 @@ LoadedModule::~LoadedModule() {
     if (handle_) dlclose(handle_);
 }
 
+bool LoadedModule::isMapped(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
+
 std::unique_ptr<LoadedModule> LoadedModule::open(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;

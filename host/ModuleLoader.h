@@ -33,6 +33,11 @@ class LoadedModule {
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
+    // True while the library at the path is mapped into the process (after
+    // the last handle is closed it can stay mapped, for instance while a
+    // thread still holds thread-local objects of it).
+    static bool isMapped(const std::string& path);
+
     const ModuleEntryPoints& entryPoints() const { return entryPoints_; }
     const std::string& path() const { return path_; }
 

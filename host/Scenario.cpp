@@ -99,11 +99,13 @@ class ScenarioParser {
                 if (!parseNumber(rest, limit) || limit < 0)
                     return fail("payload-limit needs a number");
                 out.payloadLimit_ = static_cast<std::size_t>(limit);
-            } else if (keyword == "initialize" || keyword == "finalize") {
+            } else if (keyword == "initialize" || keyword == "finalize" || keyword == "restart") {
                 // The init XML or the finalize argument, when the line gives one.
-                ScenarioStep step = begin(keyword == "initialize" ? ScenarioStep::Kind::kInitialize
-                                                                  : ScenarioStep::Kind::kFinalize,
-                                          line);
+                using Kind = ScenarioStep::Kind;
+                const Kind kind = keyword == "initialize" ? Kind::kInitialize
+                                  : keyword == "finalize" ? Kind::kFinalize
+                                                          : Kind::kRestart;
+                ScenarioStep step = begin(kind, line);
                 if (!rest.empty()) {
                     std::wstring text;
                     if (!value(rest, text)) return false;
@@ -148,7 +150,7 @@ class ScenarioParser {
                 if (out.steps_.empty() || out.steps_.back().kind == ScenarioStep::Kind::kReply) {
                     return fail(
                         "an expect line must follow the step it checks (initialize, message, "
-                        "finalize, "
+                        "finalize, restart, "
                         "advance or wait)");
                 }
                 Expectation e;
@@ -387,6 +389,13 @@ class ScenarioParser {
             if (w.size() > 2) e.targetId = wide(w[2]);
             return true;
         }
+        if (what == "sent-payload") {
+            auto [name, text] = splitWord(arg);
+            if (name.empty() || text.empty()) return fail("expect sent-payload NAME TEXT");
+            e.kind = K::kSentPayload;
+            e.text = wide(name);
+            return value(text, e.payloadText);
+        }
         if (what == "release") {
             e.kind = K::kRelease;
             if (arg == "stored") {
@@ -491,6 +500,17 @@ bool check(const Expectation& e, StandInHub& hub, std::uint64_t mark, const Step
             if (e.kind == K::kNotSent && found) why = "it was sent";
             return e.kind == K::kSent ? found : !found;
         }
+        case K::kSentPayload: {
+            std::size_t named = 0;
+            for (const SentMessage& s : hub.sent()) {
+                if (s.seq <= mark || s.record.messageName != e.text) continue;
+                ++named;
+                if (s.record.payload.find(e.payloadText) != std::wstring::npos) return true;
+            }
+            why = named == 0 ? "not sent during this step"
+                             : "sent " + std::to_string(named) + " time(s), never with that text";
+            return false;
+        }
         case K::kLog:
         case K::kNotLog:
         case K::kLogLevel: {
@@ -562,6 +582,14 @@ Scenario::Outcome Scenario::run(StandInHub& hub, platform::ManualClock* clock, s
                 result.reply =
                     std::to_wstring(step.text ? hub.finalize(*step.text) : hub.finalize());
                 break;
+            case ScenarioStep::Kind::kRestart: {
+                std::string error;
+                result.hasReply = true;
+                result.reply =
+                    std::to_wstring(hub.restartModule(step.text ? *step.text : initXml, error));
+                if (!error.empty()) say("   (restart: " + error + ")\n");
+                break;
+            }
             case ScenarioStep::Kind::kMessage: {
                 const Delivered d = hub.deliver(step.message);
                 result.hasReply = true;

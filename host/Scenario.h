@@ -22,11 +22,22 @@ namespace hub {
 class StandInHub;
 
 struct Expectation {
-    enum class Kind { kReply, kReplyContains, kSent, kNotSent, kLog, kNotLog, kLogLevel, kRelease };
+    enum class Kind {
+        kReply,
+        kReplyContains,
+        kSent,
+        kNotSent,
+        kSentPayload,
+        kLog,
+        kNotLog,
+        kLogLevel,
+        kRelease
+    };
     Kind kind = Kind::kReply;
     std::wstring text;                         // reply, log text or message name
     std::wstring targetKind;                   // for kSent; empty for any
     std::wstring targetId;                     // for kSent; empty for any
+    std::wstring payloadText;                  // for kSentPayload
     int level = 0;                             // for kLogLevel
     ReleaseSlot slot = ReleaseSlot::kCleared;  // for kRelease
     int line = 0;
@@ -34,15 +45,24 @@ struct Expectation {
 };
 
 struct ScenarioStep {
-    enum class Kind { kInitialize, kMessage, kFinalize, kAdvance, kWait, kReply, kPrintDatabase };
+    enum class Kind {
+        kInitialize,
+        kMessage,
+        kFinalize,
+        kRestart,
+        kAdvance,
+        kWait,
+        kReply,
+        kPrintDatabase
+    };
     Kind kind = Kind::kMessage;
     int line = 0;
     std::string source;
     MessageRecord message;             // kMessage
-    std::optional<std::wstring> text;  // kInitialize: the init XML; kFinalize: the argument
-                                       // kPrintDatabase: the file
-    std::int64_t ms = 0;               // kAdvance, kWait
-    ScriptedReply reply;               // kReply
+    std::optional<std::wstring> text;  // kInitialize, kRestart: the init XML; kFinalize: the
+                                       // argument kPrintDatabase: the file
+    std::int64_t ms = 0;  // kAdvance, kWait
+    ScriptedReply reply;  // kReply
     std::vector<Expectation> expectations;
 };
 

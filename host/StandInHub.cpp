@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
 #include "utils/StringUtils.h"
 
@@ -280,6 +281,31 @@ int StandInHub::finalize(const std::wstring& argument) {
     const int result = module_.finalize(argument.c_str());
     transcript_.line("<< " + std::to_string(result));
     return result;
+}
+
+void StandInHub::setModuleReloader(ModuleReloader reloader) { reloader_ = std::move(reloader); }
+
+int StandInHub::restartModule(const std::wstring& initXml, std::string& error) {
+    // Nothing may still be inside the old module when it goes.
+    waitIdle();
+    finalize();
+    ModuleEntryPoints fresh;
+    if (reloader_) {
+        fresh = reloader_(error);
+    } else if (module_.initialize == inProcessModule().initialize) {
+        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        fresh = inProcessModule();
+    } else {
+        error = "no way to load this module again";
+    }
+    if (!fresh.complete()) {
+        if (error.empty()) error = "the module did not load again";
+        problem("restart: " + error);
+        return 0;
+    }
+    module_ = fresh;
+    transcript_.line("== module restarted");
+    return initialize(initXml);
 }
 
 Delivered StandInHub::deliver(const MessageRecord& message) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -55,6 +56,19 @@ class StandInHub {
                                        const std::wstring& instanceId = L"Quillbay_BL_1");
     int initialize(const std::wstring& initXml = defaultInitXml());
     int finalize(const std::wstring& argument = L"Quillbay_BL");
+
+    // Gives the hub a fresh module in place of the one it drives (which is
+    // finalized by then): it unloads the library and loads it again, or
+    // starts a fresh in-process core. Entry points that are not complete,
+    // with the reason in error, when the module cannot be loaded again.
+    using ModuleReloader = std::function<ModuleEntryPoints(std::string& error)>;
+    void setModuleReloader(ModuleReloader reloader);
+    // The hub restarts the module: finalize, a fresh module, initialize.
+    // The hub and its services (the preferences they store above all) stay
+    // as they are. Without a reloader of its own the in-process core gets a
+    // fresh panel processor. The result of initialize, or 0 with the reason
+    // in error when no fresh module could be had.
+    int restartModule(const std::wstring& initXml, std::string& error);
 
     // Delivers a message through processMessage, calls the release function
     // the module stored and returns what happened. Messages scripted to
@@ -147,6 +161,7 @@ class StandInHub {
     int depth() const;
 
     ModuleEntryPoints module_;
+    ModuleReloader reloader_;
     HostContext context_{};
     std::shared_ptr<Lifeline> lifeline_;
     Transcript transcript_;

@@ -106,6 +106,22 @@ int main(int argc, char** argv) {
         hub::Scenario::Outcome outcome;
         {
             hub::StandInHub hub(entryPoints);
+            if (module) {
+                // A restart unloads the library and loads it again, so the
+                // module starts with nothing but what the hub and its files
+                // keep for it.
+                hub.setModuleReloader([&](std::string& why) {
+                    module.reset();
+                    if (hub::LoadedModule::isMapped(modulePath)) {
+                        // glibc keeps it while this thread holds thread-local
+                        // objects of it; the module is then initialized again
+                        // in place.
+                        std::cout << "== the library stayed mapped: the same module starts again\n";
+                    }
+                    module = hub::LoadedModule::open(modulePath, &why);
+                    return module ? module->entryPoints() : hub::ModuleEntryPoints();
+                });
+            }
             hub.setTranscript(&std::cout, logLevel.value_or(scenario->logLevel().value_or(0)));
             hub.setPayloadLimit(payloadLimit.value_or(scenario->payloadLimit().value_or(0)));
             const std::wstring initXml =
