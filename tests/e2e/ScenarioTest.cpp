@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "t.scn:2: no service \"weather\""},
         ParseErrorCase{"AdvanceWithoutTime", "advance\n", "t.scn:1: advance needs milliseconds"},
         ParseErrorCase{"UnknownExpectation", "initialize\nexpect sometime\n",
-                       "t.scn:2: unknown expectation"}),
+                       "t.scn:2: unknown expectation"},
+        ParseErrorCase{"SentPayloadWithoutText", "restart\nexpect sent-payload A\n",
+                       "t.scn:2: expect sent-payload NAME TEXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioParseTest, MessageBlockSetsEveryField) {
@@ -218,6 +220,27 @@ end
         << text;
     EXPECT_NE(text.find("sent were: [Container  Test.Question]"), std::string::npos) << text;
     EXPECT_NE(text.find("-- FAIL"), std::string::npos) << text;
+}
+
+TEST_F(ScenarioRunTest, SentPayloadLooksIntoThePayloadsOfTheNamedMessage) {
+    const Scenario::Outcome outcome = run(R"(
+message Test.Ask
+  to Applet Quillbay_BL 1.0 conversation-test
+  payload <question>where</question>
+  expect sent-payload Test.Question <question>where</question>
+  expect sent-payload Test.Question when
+  expect sent-payload Test.Other where
+end
+)");
+
+    EXPECT_EQ(outcome.expectations, 3);
+    EXPECT_EQ(outcome.failed, 2);
+    const std::string text = printed_.str();
+    EXPECT_NE(text.find("ok   expect sent-payload Test.Question <question>"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("-- sent 1 time(s), never with that text"), std::string::npos) << text;
+    EXPECT_NE(text.find("Test.Other where  -- not sent during this step"), std::string::npos)
+        << text;
 }
 
 // --- The program ----------------------------------------------------------------------

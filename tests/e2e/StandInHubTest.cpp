@@ -335,3 +335,34 @@ TEST_F(FaultyModuleTest, LogLinesAreFormattedWhole) {
 }
 
 }  // namespace
+
+class ModuleRestartTest : public hub::HubTest {};
+
+TEST_F(ModuleRestartTest, AFreshModuleComesFromTheReloaderAndIsInitialized) {
+    ASSERT_EQ(initializeModule(), 1);
+    int reloads = 0;
+    hub().setModuleReloader([&](std::string&) {
+        ++reloads;
+        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        return hub::inProcessModule();
+    });
+    std::string error;
+    EXPECT_EQ(hub().restartModule(initXml(), error), 1) << error;
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(hub().logsContaining(L"Finalize called").size(), 1u);
+    EXPECT_EQ(hub().logsContaining(L"Initialize called").size(), 2u);
+}
+
+TEST_F(ModuleRestartTest, AModuleThatDoesNotLoadAgainIsAProblem) {
+    failOnHubProblems_ = false;
+    ASSERT_EQ(initializeModule(), 1);
+    hub().setModuleReloader([](std::string& why) {
+        why = "gone";
+        return hub::ModuleEntryPoints();
+    });
+    std::string error;
+    EXPECT_EQ(hub().restartModule(initXml(), error), 0);
+    EXPECT_EQ(error, "gone");
+    ASSERT_EQ(hub().problems().size(), 1u);
+    EXPECT_EQ(hub().problems()[0], "restart: gone");
+}
