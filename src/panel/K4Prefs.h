@@ -4,6 +4,13 @@
 
 class ProcessMessageManager;
 
+// The application ids and keys of the panel's hub preferences.
+namespace PrefKeys {
+inline constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
+inline constexpr const wchar_t* kNotificationsAppId = L"com.orvane.wex.notifications";
+inline constexpr const wchar_t* kShowTrayNotifications = L"files.general.showTrayNotifications";
+}  // namespace PrefKeys
+
 // The hub's preference service (applet K4Prefs_CoreExt): every read and write
 // of a hub preference goes through here. Requests are sent synchronously by
 // the panel processor.

@@ -21,8 +21,6 @@ namespace {
 constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
 constexpr const wchar_t* kUIId = L"Quillbay_UI";
 constexpr const wchar_t* kUIVersion = L"1.0";
-constexpr const wchar_t* kNotificationsAppId = L"com.orvane.wex.notifications";
-constexpr const wchar_t* kShowTrayNotificationsKey = L"files.general.showTrayNotifications";
 constexpr const wchar_t* kPreferencesSource = L"Preferences";
 // "Succcess" is what the callers of "TurnFileSyncOn" have always been given.
 constexpr const wchar_t* kTurnFileSyncOnStatus = L"Succcess";
@@ -66,7 +64,10 @@ void addSpeeds(PayloadDocument& document, const PreferenceScreenState& state) {
     document.add(L"uploadSpeed", state.uploadSpeed);
 }
 
-void addWaiting(PayloadDocument& document, const PreferenceScreenState& state) {
+// The closing elements of both screens; they name the switch differently.
+void addNotificationsAndWaiting(PayloadDocument& document, const PreferenceScreenState& state,
+                                const wchar_t* switchElement) {
+    document.add(switchElement, checkedText(state.showTrayNotifications));
     if (state.waitingForActiveCloud)
         document.add(L"isWaitingForUpdateActiveCloudCompleted",
                      PayloadDocument::boolText(*state.waitingForActiveCloud));
@@ -131,8 +132,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleShowingPreferences(HandlerResul
     document.add(L"syncOnOffControlState", controlState(state));
     addSyncSetting(document, state, preferences.text(PrefText::PreferencesFileSyncOffDesc));
     addSpeeds(document, state);
-    document.add(L"notificationPref1Value", checkedText(state.showTrayNotifications));
-    addWaiting(document, state);
+    addNotificationsAndWaiting(document, state, L"notificationPref1Value");
 
     std::wstring reply;
     sendToApplet(reply, kUIId, kUIVersion, L"ShowingPreferences", document.text());
@@ -168,8 +168,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleCreatePrefsView(HandlerResult& 
     addSpeeds(document, state);
     document.add(L"textShowHideNotifications", text(PrefText::PreferencesNotifyTitle));
     document.add(L"notificationPref1Name", text(PrefText::PreferencesNotifyArea));
-    document.add(L"notificationPref1", checkedText(state.showTrayNotifications));
-    addWaiting(document, state);
+    addNotificationsAndWaiting(document, state, L"notificationPref1");
 
     std::wstring reply;
     sendToApplet(reply, kUIId, kUIVersion, L"CreatePrefView", document.text());
@@ -208,7 +207,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
         }
     } else if (action == L"fileShowOsNotification") {
         const bool show = value == L"true";
-        if (!K4Prefs::setValue(kNotificationsAppId, kShowTrayNotificationsKey,
+        if (!K4Prefs::setValue(PrefKeys::kNotificationsAppId, PrefKeys::kShowTrayNotifications,
                                show ? L"1" : L"0")) {
             hostLog(kLogError, kComponent, L"",
                     L"HandlePrefMessagesFromUI: the notification preference could not be saved");

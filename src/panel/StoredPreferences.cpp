@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
-constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
+using PrefKeys::kFilesAppId;
 
 }  // namespace
 
@@ -41,8 +41,8 @@ bool QuillbayBLMessageProcessor::isTrayNotificationEnabled() {
             preferences.syncPreferences[cloudId].folderPath = path;
     }
     preferences.showTrayNotifications =
-        K4Prefs::getValue(L"com.orvane.wex.notifications", L"files.general.showTrayNotifications",
-                          L"1", false) == L"1";
+        K4Prefs::getValue(PrefKeys::kNotificationsAppId, PrefKeys::kShowTrayNotifications, L"1",
+                          false) == L"1";
     return true;
 }
 
