@@ -6,9 +6,7 @@
 #include <utility>
 
 #include "applet/AnalyticsEventData.h"
-#include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
-#include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
