@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "applet/CmdCtrClient.h"
 #include "applet/DocumentReader.h"
 #include "handlers/SyncJobTestSupport.h"
 #include "host/HubServices.h"
@@ -392,6 +393,15 @@ TEST_F(PreferencesTest, ARefusalWithALaterUpdateOnItsWayLeavesTheRatesToThatUpda
     action(L"ChangeDownloadSpeed", L"200");
     fromEngine(type, engineAnswer(type, L"failure"));
     EXPECT_EQ(speeds(), (std::pair<std::wstring, std::wstring>{L"100", L"50"}));
+}
+
+TEST_F(PreferencesTest, ARateThatCannotBeSentIsNotKept) {
+    // Kept alive: the job manager still points at the client.
+    std::unique_ptr<CmdCtrClient> client = std::move(p->cmdCtrClient);
+    EXPECT_EQ(action(L"ChangeDownloadSpeed", L"512").reply, L"Failure");
+    p->cmdCtrClient = std::move(client);
+    EXPECT_EQ(speeds(), (std::pair<std::wstring, std::wstring>{L"max", L"max"}));
+    EXPECT_TRUE(hasLog(L"transfer rates could not be sent to brindle"));
 }
 
 // --- The other actions -----------------------------------------------------------
