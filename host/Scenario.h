@@ -61,8 +61,8 @@ struct ScenarioStep {
     MessageRecord message;             // kMessage
     std::optional<std::wstring> text;  // kInitialize, kRestart: the init XML; kFinalize: the
                                        // argument kPrintDatabase: the file
-    std::int64_t ms = 0;  // kAdvance, kWait
-    ScriptedReply reply;  // kReply
+    std::int64_t ms = 0;               // kAdvance, kWait
+    ScriptedReply reply;               // kReply
     std::vector<Expectation> expectations;
 };
 
