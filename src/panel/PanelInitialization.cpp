@@ -115,11 +115,7 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
             L"isQuillbayMaskedViaServiceConfig : %ls, isPolicyServiceEnabled : %ls",
             boolText(isQuillbayMaskedViaServiceConfig), boolText(isPolicyServiceEnabled));
 
-    deploymentStateValues = {
-        {L"Waiting", 0},       {L"Install-Start", 1}, {L"Install-Progress", 2},
-        {L"Install-Error", 3}, {L"Update-Start", 4},  {L"Update-Progress", 6},
-        {L"Update-Error", 5},
-    };
+    initInstallStateTable();
     return 1;
 }
 
@@ -214,8 +210,13 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   "NetworkDriveErrorDialogClicked", "ShowFileOpenDialog_Response"
 
     // Sync-package install and update:
-    //   R "InitSyncWorkflow", R "FinalizeSyncWorkflow", "OnRetryUpdateButtonClick",
-    //   "OnLearnMoreLinkClick"
+    RegisterRequestHandler(L"InitSyncWorkflow", &QuillbayBLMessageProcessor::InitSyncWorkflow);
+    RegisterRequestHandler(L"FinalizeSyncWorkflow",
+                           &QuillbayBLMessageProcessor::FinalizeSyncWorkflow);
+    RegisterPayloadHandler(L"OnRetryUpdateButtonClick",
+                           &QuillbayBLMessageProcessor::OnRetryUpdateButtonClick);
+    RegisterPayloadHandler(L"OnLearnMoreLinkClick",
+                           &QuillbayBLMessageProcessor::OnLearnMoreLinkClick);
 
     // Sync-engine status, progress and quota:
     using P = QuillbayBLMessageProcessor;

@@ -25,6 +25,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
         return result;
     }
     isUIInitialized = true;
+    updateNotificationIcon();
 
     std::wstring instanceId;
     document.stringValueForXQuery(L"//uiInstanceID", instanceId);

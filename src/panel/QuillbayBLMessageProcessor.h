@@ -184,6 +184,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> isAuthGrantHandled{false};
     // Filled by initialize, read-only afterwards.
     std::map<std::wstring, std::int32_t> deploymentStateValues;
+    // Guarded by stateLock.
     std::wstring installUpdateScreenDocument;
     // The private-cloud manager; it keeps its own lock.
     TqePrivate tqePrivate;
@@ -465,6 +466,46 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::shared_ptr<platform::Event> shutDownEvent = std::make_shared<platform::Event>();
     // One online poll at a time.
     std::atomic<bool> isPollingForNetwork{false};
+
+    // ==== The sync package's install and update workflow
+    // ==== (SyncPackageWorkflow.cpp) ====
+
+    // The screen the panel UI shows while the sync package is installed or
+    // updated; empty texts leave their elements out.
+    struct InstallUpdateScreen {
+        std::wstring kind;  // "Waiting", "SelfUpdate", "AutoUpdate", "Progress" or "Error"
+        std::wstring header;
+        std::wstring description;
+        std::wstring primaryText;
+        std::wstring primaryHandler;
+        std::wstring secondaryText;
+        std::wstring secondaryHandler;
+        bool showSpinner = false;
+        bool showError = false;
+        std::wstring hyperlink;
+        std::wstring progress;
+    };
+
+    HandlerResult& InitSyncWorkflow(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& FinalizeSyncWorkflow(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& OnRetryUpdateButtonClick(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& OnLearnMoreLinkClick(HandlerResult& result, const std::wstring& payload);
+    // Shows a restarted UI the workflow's screen and badge again.
+    void updateNotificationIcon();
+    void initInstallStateTable();
+    // Builds the screen's document and keeps it in installUpdateScreenDocument.
+    void storeInstallUpdateScreen(const InstallUpdateScreen& screen);
+    void sendInstallUpdateScreen();
+    // Sends to the panel UI only once it has started.
+    void sendToUIIfInitialized(const std::wstring& name, const std::wstring& payload,
+                               bool asynchronous);
+    void requestPinStatus(const std::wstring& type, bool shouldShow);
+    void showBadge(const std::wstring& type);
+    void hideBadge();
+    // Both forms of the event, asynchronously, the parameters in key order.
+    void SendAnalyticsEventPair(const std::wstring& eventName,
+                                const std::map<std::wstring, std::wstring>& params);
+    // ==== end of the sync package's workflow ====
 
   private:
     bool createOrResumeJob(const std::wstring& cloudId, bool run, const std::wstring& requestId,
