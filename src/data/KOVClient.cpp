@@ -49,6 +49,21 @@ std::unique_ptr<char[]> copyText(const std::string& text) {
     return copy;
 }
 
+// A product's meta value, handed out through the session (empty when the
+// lookup failed) and returned in value.
+int handOutMetaValue(KOVDBHandle handle, const char* productCode, const char* version, int bitness,
+                     const char* key, const char** out, std::string& value) {
+    if (productCode == nullptr || version == nullptr || out == nullptr) return kKovNullArgument;
+    std::shared_ptr<LockedSession> session = findSession(handle);
+    if (!session) return kKovNoSession;
+    std::lock_guard lock(session->mutex);
+    const int code =
+        session->session.communicator->getMetaValue(productCode, version, bitness, key, value);
+    if (code != kKovSuccess) value.clear();
+    *out = session->session.keep(value);
+    return code;
+}
+
 }  // namespace
 
 const char* KOVDBSession::keep(const std::string& text) {
@@ -153,20 +168,9 @@ int kovDbGetProductInstalledVersions(KOVDBHandle handle, const char* productCode
 
 int kovDbGetProductInstallDir(KOVDBHandle handle, const char* productCode, const char* version,
                               int bitness, const char** installDir) {
-    if (productCode == nullptr || version == nullptr || installDir == nullptr) {
-        return kKovNullArgument;
-    }
-    std::shared_ptr<LockedSession> session = findSession(handle);
-    if (!session) return kKovNoSession;
     std::string folder;
-    int code = kKovSuccess;
-    {
-        std::lock_guard lock(session->mutex);
-        code = session->session.communicator->getMetaValue(productCode, version, bitness,
-                                                           kInstallDirKey, folder);
-        if (code != kKovSuccess) folder.clear();
-        *installDir = session->session.keep(folder);
-    }
+    const int code =
+        handOutMetaValue(handle, productCode, version, bitness, kInstallDirKey, installDir, folder);
     if (code == kKovSuccess && !platform::isDirectory(StringUtils::fromUTF8String(folder))) {
         return kKovNotFound;
     }
@@ -175,16 +179,7 @@ int kovDbGetProductInstallDir(KOVDBHandle handle, const char* productCode, const
 
 int kovDbGetProductBuildVersion(KOVDBHandle handle, const char* productCode, const char* version,
                                 int bitness, const char** buildVersion) {
-    if (productCode == nullptr || version == nullptr || buildVersion == nullptr) {
-        return kKovNullArgument;
-    }
-    std::shared_ptr<LockedSession> session = findSession(handle);
-    if (!session) return kKovNoSession;
-    std::string value;
-    std::lock_guard lock(session->mutex);
-    const int code = session->session.communicator->getMetaValue(
-        productCode, version, bitness, kovMetaKeyName(kKovMetaKeyBuildVersion), value);
-    if (code != kKovSuccess) value.clear();
-    *buildVersion = session->session.keep(value);
-    return code;
+    std::string build;
+    return handOutMetaValue(handle, productCode, version, bitness,
+                            kovMetaKeyName(kKovMetaKeyBuildVersion), buildVersion, build);
 }

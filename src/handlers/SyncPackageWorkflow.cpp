@@ -35,6 +35,7 @@ constexpr std::int32_t kUpdateError = 5;
 constexpr std::int32_t kUpdateProgress = 6;
 constexpr std::int32_t kNoWorkflow = 7;
 
+// A null status answers the empty text.
 HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
     result.text.clear();
     result.status = status;
@@ -78,9 +79,7 @@ HandlerResult& QuillbayBLMessageProcessor::InitSyncWorkflow(HandlerResult& resul
     hideBadge();
     std::lock_guard lock(stateLock);
     installUpdateScreenDocument.clear();
-    result.text.clear();
-    result.status = nullptr;
-    return result;
+    return answer(result, nullptr);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::FinalizeSyncWorkflow(HandlerResult& result,
@@ -289,9 +288,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnRetryUpdateButtonClick(
     screen.showSpinner = true;
     storeInstallUpdateScreen(screen);
     sendInstallUpdateScreen();
-    result.text.clear();
-    result.status = nullptr;
-    return result;
+    return answer(result, nullptr);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::OnLearnMoreLinkClick(HandlerResult& result,

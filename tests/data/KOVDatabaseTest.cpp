@@ -224,6 +224,21 @@ TEST_F(KOVDatabaseTest, AFileCreatedByAWritableOpenKeepsItsSchemaAfterClosing) {
               std::vector<std::string>{"2"});
 }
 
+TEST_F(KOVDatabaseTest, AFileCreatedByAWritableOpenIsRemovedWhenItGotNoSchema) {
+    const fs::path path = fs::path(home->path()) / "new.db";
+    // SQLite cannot write its journal where a folder stands, so the schema
+    // cannot be created.
+    fs::create_directories(path.string() + "-journal");
+    {
+        KOVSqlite db;
+        EXPECT_FALSE(db.initWithDBPath(path.string().c_str(), true));
+        EXPECT_NE(db.lastResultCode(), SQLITE_OK);
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_TRUE(db.closeDB());
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(KOVDatabaseTest, ValuesAreQuotedSoTheyMatchOnlyThemselves) {
     {
         InstallDatabase db;
