@@ -18,6 +18,7 @@
 #include "data/FolderManager.h"
 #include "data/JobManager.h"
 #include "handlers/TqePrivate.h"
+#include "panel/InstalledSyncPackage.h"
 #include "panel/PanelPreferences.h"
 #include "panel/PendingJobDestroys.h"
 #include "panel/SyncErrorDialogRecord.h"
@@ -526,11 +527,10 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // True when syncing must be shown as disabled in the preference screens.
     bool IsSyncDisabledForUser();
 
-    // The installed sync package's build version, none when it is not known.
-    // Replaced by the reader of the product-installation database.
-    std::function<std::optional<std::wstring>()> installedSyncBuildVersion = [] {
-        return std::optional<std::wstring>();
-    };
+    // The installed sync package's build version, none when it is not known;
+    // read from the product-installation database each time.
+    std::function<std::optional<std::wstring>()> installedSyncBuildVersion =
+        &installedSyncPackageBuildVersion;
     // "Tessaly Sync " and the build version; false, text untouched, without one.
     bool GetSyncVersionDisplayText(std::wstring& text);
 
