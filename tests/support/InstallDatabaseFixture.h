@@ -97,23 +97,6 @@ class InstallDatabase {
         }
     }
 
-    // Rows of a query, every cell as text ("<null>" for NULL).
-    std::vector<std::string> rows(const std::string& sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            return {"<error: " + std::string(sqlite3_errmsg(db_)) + ">"};
-        }
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                const unsigned char* text = sqlite3_column_text(statement, c);
-                out.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
-            }
-        }
-        sqlite3_finalize(statement);
-        return out;
-    }
-
   private:
     void insert(const std::string& table, const std::vector<std::string>& values) {
         std::string sql = "INSERT INTO " + table + " VALUES (";
