@@ -377,4 +377,24 @@ TEST_F(SyncPackageWorkflowTest, ARetriedUpdatePlaysToTheEnd) {
     EXPECT_FALSE(processor().isSelfUpdatePending);
 }
 
+TEST_F(SyncPackageWorkflowTest, ReportsArrivingOnSeveralThreadsKeepOneWholeScreen) {
+    startUI();
+    std::vector<hub::MessageRecord> messages;
+    for (int i = 0; i < 4; ++i) {
+        messages.push_back(hub::syncPackageReport(
+            {.eventType = L"Update-Progress", .progress = std::to_wstring(i)}));
+        messages.push_back(hub::syncPackageReport({.eventType = L"Update-Error"}));
+        messages.push_back(hub::syncWorkflowInit());
+    }
+    messages.push_back(hub::incomingMessage(L"OnRetryUpdateButtonClick"));
+    hub_->deliverConcurrently(messages);
+
+    // Whatever order they ran in, the kept screen is one whole document.
+    const std::wstring screen = keptScreen();
+    if (!screen.empty()) {
+        XMLParser document;
+        EXPECT_TRUE(document.initWithXMLString(screen));
+    }
+}
+
 }  // namespace
