@@ -31,8 +31,8 @@ class ProcessorFolderPanel final : public FolderManager::Panel {
     }
 
     void showCleanUpFailedDialogAfterMove(const std::wstring& oldPath) override {
-        hostLog(kLogError, L"FolderManager", L"",
-                L"Old sync folder %ls could not be removed after the move", oldPath);
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
+            p->showCleanUpFailedDialogAfterMove(oldPath);
     }
 
     void setCachedSyncFolderPath(const std::wstring& cloudId, const std::wstring& path) override {

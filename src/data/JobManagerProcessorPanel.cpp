@@ -40,14 +40,14 @@ class ProcessorJobPanel final : public JobManager::Panel {
                                         const std::wstring& name,
                                         const std::wstring& location) override {
         if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
-            p->showJobFolderDialog(L"FolderCreationFailed", cloudId, reason, name, location);
+            p->ShowFolderCreationFailedDialog(cloudId, reason, name, location);
     }
 
     void showFolderRestoreFailedDialog(const std::wstring& cloudId, const std::wstring& reason,
                                        const std::wstring& name,
                                        const std::wstring& location) override {
         if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
-            p->showJobFolderDialog(L"FolderRestoreFailed", cloudId, reason, name, location);
+            p->ShowFolderRestoreFailedDialog(cloudId, reason, name, location);
     }
 
     bool createOrResumeJobForCloud(const std::wstring& cloudId, bool run,

@@ -145,8 +145,7 @@ void QuillbayBLMessageProcessor::postUserContextData() {
             TurnSyncOffOrPause(false, std::wstring(L"Files"), previousActiveCloudId, true);
             ApplyStoredSyncPreference(activeCloudId);
         }
-        // The other panels learn of the new cloud list once its broadcast
-        // (BroadcastUpdateCloudsList) is built with the panel API.
+        BroadcastUpdateCloudsList();
     }
 }
 

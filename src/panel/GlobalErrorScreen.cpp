@@ -4,23 +4,25 @@
 #include <string>
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/PayloadDocument.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "utils/XMLParser.h"
+
+namespace {
+
+void showGlobalErrorScreen(QuillbayBLMessageProcessor& processor) {
+    PayloadDocument document(L"message");
+    document.add(L"data", L"Initialization Error");
+    // Before the UI has started this only asks for it; its start then shows
+    // the screen again.
+    processor.launchUIIfNotRunning(L"ShowGlobalErrorScreen", document.text(), true);
+}
+
+}  // namespace
 
 void QuillbayBLMessageProcessor::SendShowGlobalErrorScreen() {
     isGlobalErrorScreenShown = true;
-
-    XMLParser document;
-    XmlElement root;
-    std::wstring text;
-    if (document.initWithXMLString(L"<message/>") && document.getRootNode(root) &&
-        document.addChildToNode(L"data", L"Initialization Error", root) &&
-        document.getXMLString(text)) {
-        // Before the UI has started this only asks for it; its start then
-        // shows the screen again.
-        launchUIIfNotRunning(L"ShowGlobalErrorScreen", text, true);
-    }
+    showGlobalErrorScreen(*this);
 
     AnalyticsEventData event;
     event.eventCode = L"WEXO_FILES_GLOBAL_ERROR_SCREEN";
@@ -31,4 +33,10 @@ void QuillbayBLMessageProcessor::SendShowGlobalErrorScreen() {
     notification.title = syncState.text(SyncText::Err_GlobalErrorScreen_Notification);
     notification.onActionMessage = L"FilesGlobalErrorNotificationclicked";
     showTrayNotification(notification);
+}
+
+bool QuillbayBLMessageProcessor::ResendShowGlobalErrorScreen() {
+    if (!isGlobalErrorScreenShown) return false;
+    showGlobalErrorScreen(*this);
+    return true;
 }

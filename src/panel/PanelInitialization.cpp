@@ -149,9 +149,19 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     RegisterRequestHandler(L"Init", &QuillbayBLMessageProcessor::HandleUIInit);
 
     // UI actions and error screens:
-    //   "HandleMessagesFromUI", "SyncErrorDialogResponse", "canSelfUpdate",
-    //   "IsPrivateCloudAvailable", "HandleErrorScreenReloadClick",
-    //   "ErrorCustomerSupportClicked", "GlobalErrorRetryClicked"
+    RegisterPayloadHandler(L"HandleMessagesFromUI",
+                           &QuillbayBLMessageProcessor::HandleMessagesFromUI);
+    RegisterPayloadHandler(L"SyncErrorDialogResponse",
+                           &QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI);
+    RegisterPayloadHandler(L"canSelfUpdate", &QuillbayBLMessageProcessor::CanSelfUpdateQuery);
+    RegisterPayloadHandler(L"IsPrivateCloudAvailable",
+                           &QuillbayBLMessageProcessor::IsPrivateCloudAvailable);
+    RegisterPayloadHandler(L"HandleErrorScreenReloadClick",
+                           &QuillbayBLMessageProcessor::HandleErrorScreenReloadClick);
+    RegisterPayloadHandler(L"ErrorCustomerSupportClicked",
+                           &QuillbayBLMessageProcessor::ErrorCustomerSupportClicked);
+    RegisterPayloadHandler(L"GlobalErrorRetryClicked",
+                           &QuillbayBLMessageProcessor::GlobalErrorRetryClicked);
 
     // Requests of other panels:
     //   R "wexo.files.getFilesSyncStatusRequest", R "wexo.files.setFilesSyncStatusRequest",

@@ -2,6 +2,7 @@
 // pin status and a message that waits for the UI to have started.
 
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
@@ -63,6 +64,13 @@ void QuillbayBLMessageProcessor::BuildLaunchArguments(std::wstring& out) {
     document.addChildToNode(L"appletID", appletID, root);
     document.addChildToNode(L"appletVersion", appletVersion, root);
     document.getXMLString(out);
+}
+
+void QuillbayBLMessageProcessor::BuildTabLaunchData(std::wstring& out) {
+    PayloadDocument document(L"data");
+    document.add(L"TabId", appletID);
+    document.add(L"TabVersion", appletVersion);
+    out = document.text();
 }
 
 bool QuillbayBLMessageProcessor::launchUIIfNotRunning(const std::wstring& name,

@@ -443,9 +443,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::wstring cloudSyncPreference(const std::wstring& cloudId);
     bool ensureJobSyncFolder(FolderManager* manager, const std::wstring& cloudId,
                              std::wstring& path);
-    void showJobFolderDialog(const std::wstring& errorType, const std::wstring& cloudId,
-                             const std::wstring& reason, const std::wstring& name,
-                             const std::wstring& location);
     bool restoreJobFoldersAfterMoveError(const std::wstring& cloudId);
     void openCloudSyncFolder(const std::wstring& cloudId);
     void sendSyncActionEvent(const std::wstring& trigger, const wchar_t* action);
@@ -555,4 +552,69 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::wstring confirmedUploadSpeed = L"max";
     std::deque<std::pair<std::wstring, std::wstring>> pendingRateUpdates;
     // ==== end of preferences ====
+
+  public:
+    // ==== The panel UI: its start, its actions and dialog replies, the error
+    // ==== screens and the sync error dialogs (PanelUIInit.cpp, UIActions.cpp,
+    // ==== SyncErrorDialogs.cpp, GlobalErrorScreen.cpp, PanelVisibility.cpp).
+    // ==== None of these is called with stateLock held.
+
+    // The INIT document with the panel's selection and every screen text;
+    // sends nothing.
+    void SendInitToUI(std::wstring& out);
+    // Shows every recorded sync error dialog again; true when one was sent.
+    bool ReshowSyncErrorDialog();
+    // The global error screen again, when it is up; true when it was sent.
+    bool ResendShowGlobalErrorScreen();
+
+    HandlerResult& HandleMessagesFromUI(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& SyncErrorDialogResponseFromUI(HandlerResult& result,
+                                                 const std::wstring& payload);
+    HandlerResult& HandleErrorScreenReloadClick(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& ErrorCustomerSupportClicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& GlobalErrorRetryClicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& IsPrivateCloudAvailable(HandlerResult& result, const std::wstring& payload);
+    // The "canSelfUpdate" message: "1" while canSelfUpdate is set, else "0".
+    HandlerResult& CanSelfUpdateQuery(HandlerResult& result, const std::wstring& payload);
+    void BuildTabLaunchData(std::wstring& out);
+
+    // Each folder dialog is shown once per cloud until it is answered, and
+    // recorded so that a restarted UI shows it again.
+    void ShowFolderMissingDialog(const std::wstring& cloudId, const std::wstring& reason,
+                                 const std::wstring& name, const std::wstring& location);
+    void ShowFolderCreationFailedDialog(const std::wstring& cloudId, const std::wstring& reason,
+                                        const std::wstring& name, const std::wstring& location);
+    void ShowFolderRestoreFailedDialog(const std::wstring& cloudId, const std::wstring& reason,
+                                       const std::wstring& name, const std::wstring& location);
+    void showCleanUpFailedDialogAfterMove(const std::wstring& location);
+    // The user answered a folder dialog raised by a failed move; true.
+    bool HandleRestoreFailure(const std::wstring& cloudId, const std::wstring& action,
+                              const std::wstring& errorType, const std::wstring& location,
+                              const std::wstring& name);
+    // Puts the sync folders back under the user's profile folder; true when
+    // they were moved.
+    bool handleRestoreOnMoveError(const std::wstring& cloudId, bool showAlert, bool restore);
+    void sendChangeFolderLocationInPrefUI(const std::wstring& location);
+
+    // Moving the sync folders (SyncFolderMoves.cpp).
+    bool moveSyncFolder(const std::wstring& cloudId, const std::wstring& newParent);
+    bool relocateSyncFolders(const std::wstring& activeCloudId, const std::wstring& newParent,
+                             bool restore);
+    void showFolderMoveAlert();
+    void hideFolderMoveAlert();
+
+    // Where the UI's links and buttons lead (UIActionTargets.cpp).
+    void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);
+    void ShowSyncErrorDetails(const std::wstring& cloudId);
+    void openUpgradeStorageURL();
+    bool BroadcastUpdateCloudsList();
+
+    // What sets the three folder dialogs apart (SyncErrorDialogs.cpp).
+    struct FolderDialogKind;
+
+  private:
+    void showFolderDialog(const FolderDialogKind& kind, const std::wstring& cloudId,
+                          const std::wstring& reason, const std::wstring& name,
+                          const std::wstring& location);
+    // ==== end of the panel UI ====
 };

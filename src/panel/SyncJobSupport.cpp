@@ -60,20 +60,10 @@ bool QuillbayBLMessageProcessor::ensureJobSyncFolder(FolderManager* manager,
     return manager != nullptr && manager->ensureSyncFolder(cloudId, path);
 }
 
-void QuillbayBLMessageProcessor::showJobFolderDialog(const std::wstring& errorType,
-                                                     const std::wstring& cloudId,
-                                                     const std::wstring& reason,
-                                                     const std::wstring&, const std::wstring&) {
-    // The sync error dialogs join the panel with the folder dialogs of the UI.
-    hostLog(kLogWarning, kComponent, L"", L"%ls dialog for cloudId %ls (%ls) not shown", errorType,
-            cloudId, reason);
-}
-
 bool QuillbayBLMessageProcessor::restoreJobFoldersAfterMoveError(const std::wstring& cloudId) {
-    // Moving the folders back joins the panel with the folder moves.
-    hostLog(kLogWarning, kComponent, L"", L"Sync folders of cloudId %ls cannot be restored here",
-            cloudId);
-    return false;
+    // The job manager restores a single folder: no alert, and only this
+    // cloud's job is created again.
+    return handleRestoreOnMoveError(cloudId, false, true);
 }
 
 void QuillbayBLMessageProcessor::openCloudSyncFolder(const std::wstring& cloudId) {

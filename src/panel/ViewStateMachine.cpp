@@ -296,9 +296,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
                 folderNameAndLocation(name, location);
                 hostLog(kLogWarning, kComponent, L"",
                         L"Showing LocalFolderMissingDialog due to BrindleState LocalFolderMissing");
-                // The folder-missing dialog joins here with the sync error
-                // dialogs: ShowFolderMissingDialog(cloudId, L"LocalFolderMissing",
-                // name, location).
+                ShowFolderMissingDialog(cloudId, L"LocalFolderMissing", name, location);
                 break;
             }
             case BrindleStateLocalFolderInaccessible: {
@@ -308,9 +306,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
                 hostLog(kLogWarning, kComponent, L"",
                         L"Showing FolderCreationFailedDialog due to BrindleState "
                         L"LocalFolderInaccessible");
-                // The folder-creation-failed dialog joins here with the sync
-                // error dialogs: ShowFolderCreationFailedDialog(cloudId,
-                // L"AccessDeniedFailure", name, location).
+                ShowFolderCreationFailedDialog(cloudId, L"AccessDeniedFailure", name, location);
                 break;
             }
             case BrindleStateSyncLocalError:

@@ -1,0 +1,32 @@
+// Where some of the panel UI's links and buttons lead: the cloud's web site,
+// the details of the sync errors, the storage upgrade page, and the cloud
+// list announced to the other panels. Not available yet: each says so in
+// the log and does nothing else.
+
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
+
+}  // namespace
+
+void QuillbayBLMessageProcessor::openCloudWebsite(const std::wstring& cloudId,
+                                                  const std::wstring& action) {
+    hostLog(kLogWarning, kComponent, L"", L"Web site of cloudId %ls (%ls) not opened", cloudId,
+            action);
+}
+
+void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudId) {
+    hostLog(kLogWarning, kComponent, L"", L"Sync error details of cloudId %ls not shown", cloudId);
+}
+
+void QuillbayBLMessageProcessor::openUpgradeStorageURL() {
+    hostLog(kLogWarning, kComponent, L"", L"Storage upgrade page not opened");
+}
+
+bool QuillbayBLMessageProcessor::BroadcastUpdateCloudsList() {
+    hostLog(kLogWarning, kComponent, L"", L"Cloud list not broadcast to the other panels");
+    return false;
+}

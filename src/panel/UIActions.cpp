@@ -1,0 +1,214 @@
+// What the panel UI's clicks and dialog answers do, and the small questions
+// the UI asks about the panel: is a private cloud available, may the sync
+// engine update itself.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "applet/AnalyticsEventData.h"
+#include "applet/ContainerClient.h"
+#include "applet/JumpUrlData.h"
+#include "applet/Logging.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/StringUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
+constexpr const wchar_t* kFiles = L"Files";
+// The maker's page about the panel's file storage, offered on the mask screen.
+constexpr const wchar_t* kFileStorageLearnMoreUrl = L"https://helpx.orvane.com/wexo/files.html";
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring valueAt(XMLParser& document, const wchar_t* query) {
+    std::wstring value;
+    document.stringValueForXQuery(query, value);
+    return value;
+}
+
+void sendDelayLoadingEvent(QuillbayBLMessageProcessor& processor, const wchar_t* subCode) {
+    AnalyticsEventData event;
+    event.eventCode = L"WEXO_FILES_DELAY_LOADING";
+    event.eventSubCode = subCode;
+    processor.SendAnalyticsEvent(event);
+}
+
+// The UI's buttons and links that act on one cloud.
+using CloudAction = std::function<void(QuillbayBLMessageProcessor&, const std::wstring&)>;
+const std::map<std::wstring, CloudAction>& cloudActions() {
+    using P = QuillbayBLMessageProcessor;
+    static const std::map<std::wstring, CloudAction> actions{
+        {L"handleStartSyncButtonClick",
+         [](P& p, const std::wstring& id) { p.TurnSyncOnOrResume(false, kFiles, id, true); }},
+        {L"handleOpenFolderButtonClick",
+         [](P& p, const std::wstring& id) { p.openCloudSyncFolder(id); }},
+        {L"handleTQWebSiteButtonClick",
+         [](P& p, const std::wstring& id) { p.openCloudWebsite(id, L"view"); }},
+        {L"handleViewArchiveLinkClick",
+         [](P& p, const std::wstring& id) { p.openCloudWebsite(id, L"viewarchive"); }},
+        {L"handleUpgradeStorageLinkClick",
+         [](P& p, const std::wstring&) { p.openUpgradeStorageURL(); }},
+        {L"handleFilesLearnMoreLinkClick",
+         [](P& p, const std::wstring& id) { p.ShowSyncErrorDetails(id); }},
+        {L"handleResumeLinkClick",
+         [](P& p, const std::wstring& id) { p.TurnSyncOnOrResume(true, kFiles, id, false); }},
+    };
+    return actions;
+}
+
+}  // namespace
+
+HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& result,
+                                                                const std::wstring& payload) {
+    hostLog(kLogWarning, kComponent, L"", L"HandleMessagesFromUI....%ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    const std::wstring action = valueAt(document, L"//xmldata/action");
+    if (action.empty()) return answer(result, Status::kFailure);
+
+    if (action == L"handleLearnMoreClickOnMaskScreen") {
+        JumpUrlData jump;
+        jump.redirectURI = kFileStorageLearnMoreUrl;
+        if (blContainerClient) blContainerClient->launchYMTJumpURL(jump.toXML());
+        return answer(result, Status::kSuccess);
+    }
+    // A relaunch click also counts as the delay message having been seen.
+    if (action == L"handleClickOnRelaunch") {
+        sendDelayLoadingEvent(*this, L"WEXO_FILES_DELAY_RELAUNCH");
+        std::wstring reply;
+        if (nativeContainerClient)
+            nativeContainerClient->send(reply, L"ShowReLaunchDialog", L"<container/>", true, false,
+                                        false);
+    }
+    if (action == L"handleClickOnRelaunch" || action == L"delayMessageShown") {
+        sendDelayLoadingEvent(*this, L"WEXO_FILES_DELAY_MSG_DISPLAYED");
+    }
+
+    const std::wstring cloudId = valueAt(document, L"//xmldata/cloudID");
+    if (cloudId.empty()) return answer(result, Status::kFailure);
+    const auto& actions = cloudActions();
+    if (auto it = actions.find(action); it != actions.end()) it->second(*this, cloudId);
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
+    HandlerResult& result, const std::wstring& payload) {
+    hostLog(kLogWarning, kComponent, L"", L"SyncErrorDialogResponseFromUI....%ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    const std::wstring cloudId = valueAt(document, L"//xmldata/context/cloudId");
+    const std::wstring errorType = valueAt(document, L"//xmldata/context/errorType");
+    const std::wstring reply = valueAt(document, L"//xmldata/type");
+    // "Ok" leaves the dialog recorded, so a restarted UI shows it again.
+    if (reply == L"Ok") return answer(result, Status::kSuccess);
+
+    // Any applet can send a reply; only one to a dialog the panel has on
+    // screen is acted on, and with the context the panel recorded.
+    SyncErrorDialogRecord dialog;
+    {
+        std::lock_guard lock(stateLock);
+        auto it = openSyncErrorDialogs.find(cloudId);
+        if (it == openSyncErrorDialogs.end() || it->second.errorType != errorType) {
+            hostLog(kLogWarning, kComponent, L"",
+                    L"No %ls dialog is open for cloudId %ls: the reply is ignored", errorType,
+                    cloudId);
+            return answer(result, Status::kFailure);
+        }
+        dialog = it->second;
+        openSyncErrorDialogs.erase(it);
+        if (dialog.errorType == L"FolderMissing") {
+            folderMissingDialogShown[cloudId] = false;
+        } else if (dialog.errorType == L"FolderCreationFailed") {
+            folderCreationFailedDialogShown[cloudId] = false;
+        } else if (dialog.errorType == L"FolderRestoreFailed") {
+            folderRestoreFailedDialogShown[cloudId] = false;
+        }
+    }
+
+    if (reply == L"turnSyncOff") {
+        TurnSyncOffOrPause(false, kFiles, cloudId, true);
+        return answer(result, Status::kSuccess);
+    }
+    if (dialog.errorType == L"FolderMissing") {
+        if (reply == L"restore" &&
+            !jobManager.handleSyncErrorDialogAction(cloudId, dialog.reason, dialog.errorType, reply,
+                                                    &folderManager, dialog.name, dialog.location)) {
+            hostLog(kLogWarning, kComponent, L"",
+                    L"Unable to restart the job because of folder creation failure");
+            return answer(result, Status::kFailure);
+        }
+        return answer(result, Status::kSuccess);
+    }
+    if (dialog.reason == L"MoveFailure") {
+        HandleRestoreFailure(cloudId, reply, dialog.errorType, dialog.location, dialog.name);
+    } else {
+        jobManager.handleSyncErrorDialogAction(cloudId, dialog.reason, dialog.errorType, reply,
+                                               &folderManager, dialog.name, dialog.location);
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
+    HandlerResult& result, const std::wstring& payload) {
+    if (tqePrivate.getCloudDataState() == 0) {
+        // The cloud list was refused: the hub fetches a new user context.
+        std::wstring reply;
+        sendToAppletAsync(reply, L"K4Container_BL", L"1.0", L"FetchUserContextFromServer", L"");
+        return answer(result, Status::kSuccess);
+    }
+    hostLog(kLogWarning, kComponent, L"",
+            L"Sending the updateCloudsInfo from BL because of click of reload ");
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+
+    long count = 0;
+    const XmlNodeList clouds = document.getNodeListForXQuery(L"//clouds/cloud", &count);
+    for (long i = 0; i < count; ++i) {
+        const auto attributes = document.getAttrsMapOfNode(clouds.item(i));
+        auto id = attributes.find(L"id");
+        std::wstring requestId;
+        StringUtils::createGUIDString(requestId);
+        canStartJobs = false;
+        jobManager.destroyJob(id != attributes.end() ? id->second : std::wstring(), requestId);
+    }
+    waitForJobsToStop(2);
+    UpdateCloudsInfo(result, payload);
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::ErrorCustomerSupportClicked(
+    HandlerResult& result, const std::wstring& /*payload*/) {
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::GlobalErrorRetryClicked(
+    HandlerResult& result, const std::wstring& /*payload*/) {
+    isGlobalErrorScreenShown = false;
+    AnalyticsEventData event;
+    event.eventCode = L"WEXO_FILES_GLOBAL_ERROR_RETRY";
+    SendAnalyticsEvent(event);
+    performTaskAfterSignInComplete();
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::IsPrivateCloudAvailable(
+    HandlerResult& result, const std::wstring& /*payload*/) {
+    const std::size_t publicCloud = !isQuillbayMaskedViaServiceConfig && isQuillbayEnabled ? 1 : 0;
+    std::size_t count = tqePrivate.cloudCount();
+    // Before the parsed list is taken over, it counts with the public cloud.
+    if (count == 0) count = tqePrivate.receivedCloudCount() + publicCloud;
+    return answer(result, count > publicCloud ? L"true" : L"false");
+}
+
+HandlerResult& QuillbayBLMessageProcessor::CanSelfUpdateQuery(HandlerResult& result,
+                                                              const std::wstring& /*payload*/) {
+    return answer(result, canSelfUpdate ? L"1" : L"0");
+}
