@@ -1,0 +1,406 @@
+// The panel UI's clicks and dialog answers, the error screens and the small
+// questions about the panel.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PanelUITestSupport.h"
+#include "data/FileSyncDataManager.h"
+#include "utils/FileUtils.h"
+#include "platform/FileShell.h"
+
+namespace {
+
+using namespace panelui_test;
+using P = QuillbayBLMessageProcessor;
+
+std::wstring action(const std::wstring& name, const std::wstring& cloudId = L"") {
+    std::wstring xml = L"<xmldata><action>" + name + L"</action>";
+    if (!cloudId.empty()) xml += L"<cloudID>" + cloudId + L"</cloudID>";
+    return xml + L"</xmldata>";
+}
+
+class UIActionsTest : public PanelUITest {
+  protected:
+    std::size_t analyticsWith(const std::wstring& fragment) const {
+        std::size_t n = 0;
+        for (const std::wstring& payload : payloadsOf(L"wexo.analytics.gqn.sendEvent"))
+            if (payload.find(fragment) != std::wstring::npos) ++n;
+        return n;
+    }
+    bool openFolderOnEnable(const std::wstring& cloudId) {
+        std::lock_guard lock(processor().stateLock);
+        auto it = processor().openFolderOnEnable.find(cloudId);
+        return it != processor().openFolderOnEnable.end() && it->second;
+    }
+};
+
+struct RefusedActionCase {
+    const char* name;
+    std::wstring payload;
+};
+
+void PrintTo(const RefusedActionCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedActionTest : public UIActionsTest,
+                          public ::testing::WithParamInterface<RefusedActionCase> {};
+
+TEST_P(RefusedActionTest, FailsAndDoesNothing) {
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", GetParam().payload).reply, L"Failure");
+    EXPECT_TRUE(hasLog(L"HandleMessagesFromUI...."));
+    EXPECT_EQ(countSent(L"sync.in.request.job.create") + countSent(L"sync.in.request.job.enable"),
+              0u);
+    EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"off");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, RefusedActionTest,
+    ::testing::Values(RefusedActionCase{"NotXml", L"<xmldata>"},
+                      RefusedActionCase{"NoAction", L"<xmldata><cloudID>c</cloudID></xmldata>"},
+                      RefusedActionCase{"EmptyAction", action(L"", kPrivateCloud)},
+                      RefusedActionCase{"NoCloudId", action(L"handleStartSyncButtonClick")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UIActionsTest, StartAndResumeTurnTheCloudsSyncOn) {
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleStartSyncButtonClick", kPrivateCloud))
+                  .reply,
+              L"Success");
+    EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"on");
+    EXPECT_TRUE(openFolderOnEnable(kPrivateCloud));
+    EXPECT_EQ(analyticsWith(L"TurnON"), 1u);
+
+    setPreference(kPrivateCloud, L"paused");
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleResumeLinkClick", kPrivateCloud)).reply,
+              L"Success");
+    EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"on");
+    EXPECT_FALSE(openFolderOnEnable(kPrivateCloud));
+    EXPECT_EQ(analyticsWith(L"Resume"), 1u);
+}
+
+TEST_F(UIActionsTest, OpenFolderButtonOpensTheCloudsFolder) {
+    const UserProfile user{L"ann@example.com", L"user-1", L"free"};
+    FileSyncDataManager& data = *processor().dataManager;
+    data.setCurrentUser(user);
+    ASSERT_TRUE(data.addNewRecordInUsersTable());
+    const std::wstring folder = StringUtils::fromUTF8String(home().path()) + L"/Tessaly Files";
+    ASSERT_TRUE(data.addNewRecordInFolderTable(kPrivateCloud, kPrivateCloudName, folder, L"on"));
+    ASSERT_TRUE(FileUtils::createDirectoryAtPath(folder));
+    std::vector<std::wstring> opened;
+    platform::setFolderOpener([&](const std::wstring& path) {
+        opened.push_back(path);
+        return true;
+    });
+    const std::wstring reply =
+        fromUI(L"HandleMessagesFromUI", action(L"handleOpenFolderButtonClick", kPrivateCloud)).reply;
+    platform::setFolderOpener(nullptr);
+    EXPECT_EQ(reply, L"Success");
+    EXPECT_EQ(opened, std::vector<std::wstring>{folder});
+}
+
+TEST_F(UIActionsTest, AnUnknownActionWithACloudSucceedsAndDoesNothing) {
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleSomethingNew", kPublicCloud)).reply,
+              L"Success");
+    EXPECT_TRUE(payloadsOf(L"wexo.analytics.gqn.sendEvent").empty());
+    EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"off");
+}
+
+TEST_F(UIActionsTest, RelaunchShowsItsDialogEvenWithoutACloud) {
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleClickOnRelaunch")).reply, L"Failure");
+    const auto dialog = findSent(L"ShowReLaunchDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->record.targetId, L"K4Container_UINative");
+    EXPECT_EQ(dialog->record.payload, L"<container/>");
+    EXPECT_EQ(dialog->record.isAsync, 1);
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_DELAY_RELAUNCH"), 1u);
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_DELAY_MSG_DISPLAYED"), 1u);
+
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleClickOnRelaunch", kPublicCloud)).reply,
+              L"Success");
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"delayMessageShown", kPublicCloud)).reply,
+              L"Success");
+    EXPECT_EQ(countSent(L"ShowReLaunchDialog"), 2u);
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_DELAY_MSG_DISPLAYED"), 3u);
+}
+
+TEST_F(UIActionsTest, LearnMoreOnTheMaskScreenNeedsNoCloud) {
+    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleLearnMoreClickOnMaskScreen")).reply,
+              L"Success");
+    const auto jump = findSent(L"LaunchYMTJumpURL");
+    ASSERT_TRUE(jump);
+    EXPECT_EQ(jump->record.targetId, L"K4Container_BL");
+    EXPECT_EQ(xpath(jump->record.payload, L"/JumpUrlData/redirectURI").rfind(L"https://", 0), 0u);
+}
+
+// ---- Dialog answers ----------------------------------------------------
+
+class DialogReplyTest : public UIActionsTest {
+  protected:
+    void SetUp() override {
+        UIActionsTest::SetUp();
+        // Two dialogs for the cloud; the record is the last one's.
+        processor().ShowFolderMissingDialog(kPrivateCloud, L"LocalFolderMissing", L"Tessaly Files",
+                                            L"/home/ann");
+        processor().ShowFolderCreationFailedDialog(kPrivateCloud, L"MoveFailure",
+                                                   L"Tessaly Files", L"/stored");
+        hub_->clearRecords();
+    }
+    hub::Delivered reply(const std::wstring& type, const std::wstring& errorType,
+                         const std::wstring& reason = L"MoveFailure",
+                         const std::wstring& location = L"/stored",
+                         const std::wstring& cloudId = kPrivateCloud) {
+        return fromUI(L"SyncErrorDialogResponse",
+                      dialogReply(type, cloudId, errorType, reason, L"Tessaly Files", location));
+    }
+};
+
+TEST_F(DialogReplyTest, OkKeepsTheDialogRecorded) {
+    EXPECT_EQ(reply(L"Ok", L"FolderCreationFailed").reply, L"Success");
+    EXPECT_TRUE(record(kPrivateCloud));
+    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_TRUE(hasLog(L"SyncErrorDialogResponseFromUI...."));
+}
+
+TEST_F(DialogReplyTest, TurnSyncOffForgetsTheDialogAndClearsOnlyItsFlag) {
+    EXPECT_EQ(reply(L"turnSyncOff", L"FolderCreationFailed").reply, L"Success");
+    EXPECT_FALSE(record(kPrivateCloud));
+    EXPECT_FALSE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
+    EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 1u);
+    EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"off");
+}
+
+TEST_F(DialogReplyTest, AnswersToAFailedMoveGoToTheRestoreWithTheRecordedContext) {
+    // The reply names another place; the panel moves to the one it offered.
+    EXPECT_EQ(reply(L"retry", L"FolderCreationFailed", L"Other", L"/forged").reply, L"Success");
+    EXPECT_TRUE(hasLog(L"not moved to /stored"));
+    EXPECT_FALSE(hasLog(L"not moved to /forged"));
+    EXPECT_FALSE(record(kPrivateCloud));
+}
+
+TEST_F(DialogReplyTest, RestoreOfAFailedMoveRestoresUnderTheProfileFolder) {
+    EXPECT_EQ(reply(L"restore", L"FolderCreationFailed").reply, L"Success");
+    EXPECT_TRUE(hasLog(L"due to move failure"));
+    // The restore failed too: its own dialog is up and recorded.
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/errorType"), L"FolderRestoreFailed");
+    EXPECT_EQ(record(kPrivateCloud)->errorType, L"FolderRestoreFailed");
+}
+
+struct ForgedReplyCase {
+    const char* name;
+    std::wstring cloudId;
+    std::wstring errorType;
+};
+
+void PrintTo(const ForgedReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class ForgedReplyTest : public DialogReplyTest,
+                        public ::testing::WithParamInterface<ForgedReplyCase> {};
+
+TEST_P(ForgedReplyTest, ChangesNothing) {
+    const ForgedReplyCase& c = GetParam();
+    EXPECT_EQ(reply(L"turnSyncOff", c.errorType, L"MoveFailure", L"/forged", c.cloudId).reply,
+              L"Failure");
+    EXPECT_EQ(record(kPrivateCloud)->errorType, L"FolderCreationFailed");
+    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
+    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 0u);
+    EXPECT_FALSE(hasLog(L"not moved to"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ForgedReplyTest,
+    ::testing::Values(
+        ForgedReplyCase{"CloudWithoutADialog", kPublicCloud, L"FolderCreationFailed"},
+        // The folder-missing dialog was replaced by the later one.
+        ForgedReplyCase{"OtherTypeThanRecorded", kPrivateCloud, L"FolderMissing"},
+        ForgedReplyCase{"NoContext", L"", L""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogReplyTest, TwoIdenticalAnswersActOnce) {
+    EXPECT_EQ(reply(L"turnSyncOff", L"FolderCreationFailed").reply, L"Success");
+    EXPECT_EQ(reply(L"turnSyncOff", L"FolderCreationFailed").reply, L"Failure");
+    EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 1u);
+}
+
+TEST_F(DialogReplyTest, RestoreOfAMissingFolderGoesToTheJobManager) {
+    processor().ShowFolderMissingDialog(kPublicCloud, L"LocalFolderMissing", L"Tessaly Files",
+                                        L"/home/ann");
+    hub_->clearRecords();
+    EXPECT_EQ(reply(L"restore", L"FolderMissing", L"Forged", L"/forged", kPublicCloud).reply,
+              L"Success");
+    EXPECT_FALSE(shown(&P::folderMissingDialogShown, kPublicCloud));
+    // The folder cannot be prepared here, so the restore fails into its own
+    // dialog, at the recorded place.
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"),
+              L"RestoreFailureForLocalFolderMissing");
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/home/ann");
+    EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderRestoreFailed");
+}
+
+TEST_F(DialogReplyTest, NotXmlFails) {
+    EXPECT_EQ(fromUI(L"SyncErrorDialogResponse", L"<xmldata>").reply, L"Failure");
+    EXPECT_TRUE(record(kPrivateCloud));
+}
+
+// ---- Error screens -------------------------------------------------------
+
+TEST_F(UIActionsTest, ReloadWithARefusedCloudListFetchesANewUserContext) {
+    processor().tqePrivate.setCloudDataState(0);
+    EXPECT_EQ(fromUI(L"HandleErrorScreenReloadClick", L"not xml").reply, L"Success");
+    const auto fetch = findSent(L"FetchUserContextFromServer");
+    ASSERT_TRUE(fetch);
+    EXPECT_EQ(fetch->record.targetId, L"K4Container_BL");
+    EXPECT_EQ(fetch->record.isAsync, 1);
+    EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 0u);
+}
+
+TEST_F(UIActionsTest, ReloadStopsEveryListedJobThenUpdatesTheClouds) {
+    EXPECT_EQ(fromUI(L"HandleErrorScreenReloadClick", L"<clouds>").reply, L"Failure");
+    EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 0u);
+
+    const std::wstring list = L"<clouds><cloud id=\"" + std::wstring(kPublicCloud) +
+                              L"\" activeCloud=\"true\" syncPreference=\"on\"/><cloud id=\"" +
+                              kPrivateCloud + L"\" syncPreference=\"off\"/></clouds>";
+    EXPECT_EQ(fromUI(L"HandleErrorScreenReloadClick", list).reply, L"Success");
+    const auto destroys = hub_->sentNamed(L"sync.in.request.job.destroy");
+    ASSERT_GE(destroys.size(), 2u);
+    EXPECT_NE(xpath(destroys[0].record.payload, L"//requestid"),
+              xpath(destroys[1].record.payload, L"//requestid"));
+    EXPECT_TRUE(hasLog(L"Sending the updateCloudsInfo from BL because of click of reload "));
+}
+
+TEST_F(UIActionsTest, GlobalErrorRetryRunsTheWorkAfterSignInAgain) {
+    processor().isGlobalErrorScreenShown = true;
+    EXPECT_EQ(fromUI(L"GlobalErrorRetryClicked", L"").reply, L"Success");
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_GLOBAL_ERROR_RETRY"), 1u);
+    EXPECT_TRUE(hasLog(L"Inside performTaskAfterSignInComplete"));
+}
+
+TEST_F(UIActionsTest, CustomerSupportClickOnlySucceeds) {
+    EXPECT_EQ(fromUI(L"ErrorCustomerSupportClicked", L"anything").reply, L"Success");
+    EXPECT_TRUE(hub_->sent().empty());
+}
+
+TEST_F(UIActionsTest, GlobalErrorScreenBeforeTheUIStartedAsksForTheUI) {
+    processor().isUIInitialized = false;
+    processor().SendShowGlobalErrorScreen();
+    EXPECT_TRUE(processor().isGlobalErrorScreenShown);
+    EXPECT_EQ(countSent(L"ShowGlobalErrorScreen"), 0u);
+    const auto launch = findSent(L"LaunchUIIfNotRunning");
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(xpath(launch->record.payload, L"/arguments/appletID"), L"Quillbay_BL");
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_GLOBAL_ERROR_SCREEN"), 1u);
+
+    processor().isUIInitialized = true;
+    EXPECT_TRUE(processor().ResendShowGlobalErrorScreen());
+    const auto screen = findSent(L"ShowGlobalErrorScreen");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(xpath(screen->record.payload, L"/message/data"), L"Initialization Error");
+    EXPECT_EQ(analyticsWith(L"WEXO_FILES_GLOBAL_ERROR_SCREEN"), 1u);
+
+    processor().isGlobalErrorScreenShown = false;
+    EXPECT_FALSE(processor().ResendShowGlobalErrorScreen());
+}
+
+// ---- Questions about the panel -----------------------------------------
+
+struct PrivateCloudCase {
+    const char* name;
+    std::size_t clouds;   // taken over by the private-cloud manager
+    std::size_t pending;  // parsed, not yet taken over
+    bool publicUsable;
+    const wchar_t* expected;
+};
+
+void PrintTo(const PrivateCloudCase& c, std::ostream* os) { *os << c.name; }
+
+class PrivateCloudAvailableTest : public UIActionsTest,
+                                  public ::testing::WithParamInterface<PrivateCloudCase> {};
+
+TEST_P(PrivateCloudAvailableTest, CountsPrivateCloudsAgainstThePublicOne) {
+    const PrivateCloudCase& c = GetParam();
+    TqePrivate& tqe = processor().tqePrivate;
+    tqe.clearCloudState();
+    auto cloudList = [](std::size_t n) {
+        std::wstring json = L"[";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) json += L",";
+            json += L"{\"id\":\"cloud-" + std::to_wstring(i) +
+                    L"\",\"name\":\"C\",\"etag\":\"e\",\"private\":true}";
+        }
+        return L"<krt-response><payload>" + json + L"]</payload></krt-response>";
+    };
+    if (c.clouds > 0) {
+        ASSERT_TRUE(tqe.parseCloudFeatureData(cloudList(c.clouds)));
+        tqe.refreshCloudState(false, true);
+        ASSERT_EQ(tqe.cloudCount(), c.clouds);
+    }
+    if (c.pending > 0) {
+        ASSERT_TRUE(tqe.parseCloudFeatureData(cloudList(c.pending)));
+    }
+    processor().isQuillbayEnabled = c.publicUsable;
+    EXPECT_EQ(fromUI(L"IsPrivateCloudAvailable", L"").reply, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PrivateCloudAvailableTest,
+    ::testing::Values(PrivateCloudCase{"TwoPendingAndPublic", 0, 2, true, L"true"},
+                      PrivateCloudCase{"OnePendingWithoutPublic", 0, 1, false, L"true"},
+                      PrivateCloudCase{"NothingButPublic", 0, 0, true, L"false"},
+                      PrivateCloudCase{"Nothing", 0, 0, false, L"false"},
+                      PrivateCloudCase{"TwoTakenOver", 2, 0, true, L"true"},
+                      PrivateCloudCase{"OneTakenOverCountsAsThePublic", 1, 0, true, L"false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UIActionsTest, CanSelfUpdateAnswersItsFlag) {
+    EXPECT_EQ(fromUI(L"canSelfUpdate", L"").reply, L"1");
+    processor().canSelfUpdate = false;
+    EXPECT_EQ(fromUI(L"canSelfUpdate", L"").reply, L"0");
+}
+
+TEST_F(UIActionsTest, SyncIsDisabledUntilTheFirstGrantAndWhilePanelCannotSync) {
+    QuillbayBLMessageProcessor& p = processor();
+    EXPECT_TRUE(p.IsSyncDisabledForUser());
+    p.isAuthGrantHandled = true;
+    EXPECT_FALSE(p.IsSyncDisabledForUser());
+
+    p.isSelfUpdatePending = true;
+    EXPECT_TRUE(p.IsSyncDisabledForUser());
+    p.isSelfUpdatePending = false;
+    p.isQuillbayMaskedViaServiceConfig = true;
+    EXPECT_TRUE(p.IsSyncDisabledForUser());
+    p.isQuillbayMaskedViaServiceConfig = false;
+
+    // Without private clouds only the public cloud counts.
+    p.isTQEPEnabled = false;
+    p.isQuillbayEnabled = false;
+    EXPECT_TRUE(p.IsSyncDisabledForUser());
+    // With them, a private cloud is enough.
+    p.isTQEPEnabled = true;
+    EXPECT_FALSE(p.IsSyncDisabledForUser());
+    p.tqePrivate.clearCloudState();
+    EXPECT_TRUE(p.IsSyncDisabledForUser());
+}
+
+TEST_F(UIActionsTest, PanelCountsAsHiddenWhenTheUserContextHidesIt) {
+    panelHidden = false;
+    processor().isQuillbayHidden = true;
+    EXPECT_TRUE(processor().isPanelUIHidden());
+    processor().isQuillbayHidden = false;
+    EXPECT_FALSE(processor().isPanelUIHidden());
+    panelHidden = true;
+    EXPECT_TRUE(processor().isPanelUIHidden());
+    EXPECT_EQ(hub_->lastSent(L"IsPanelHidden")->record.payload, L"Quillbay_BL");
+}
+
+TEST_F(UIActionsTest, TabLaunchDataNamesThisApplet) {
+    std::wstring data;
+    processor().BuildTabLaunchData(data);
+    EXPECT_EQ(data, L"<data><TabId>Quillbay_BL</TabId><TabVersion>1.0</TabVersion></data>");
+}
+
+}  // namespace
