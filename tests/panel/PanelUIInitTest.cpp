@@ -13,8 +13,7 @@ namespace {
 using namespace panelui_test;
 
 // Every element of the document as its path, in document order.
-void collectPaths(pugi::xml_node node, const std::wstring& prefix,
-                  std::vector<std::wstring>& out) {
+void collectPaths(pugi::xml_node node, const std::wstring& prefix, std::vector<std::wstring>& out) {
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_element) continue;
         const std::wstring path = prefix + L"/" + StringUtils::fromUTF8String(child.name());
@@ -69,37 +68,69 @@ TEST_F(PanelUIInitTest, InitCarriesTheSelectionAndEveryScreenInOrder) {
 
     const std::wstring s = L"/screens";
     const std::vector<std::wstring> expected{
-        L"/selectedCloudId", L"/syncPreference", L"/isTQEPEnabled", L"/tabDisplayName", s,
-        s + L"/startSync", s + L"/startSync/bulletPoints", s + L"/startSync/bulletPoints/point1",
-        s + L"/startSync/bulletPoints/point2", s + L"/startSync/bulletPoints/point3",
-        s + L"/startSync/infoText", s + L"/startSync/syncButtonText", s + L"/secondScreen",
-        s + L"/secondScreen/openFolderButtonText", s + L"/secondScreen/TQdotComButtonText",
-        s + L"/secondScreen/usedText", s + L"/secondScreen/viewArchiveText",
-        s + L"/secondScreen/upgradeStorageText", s + L"/secondScreen/migratingInfoText1",
-        s + L"/secondScreen/migratingInfoText2", s + L"/secondScreen/learnMoreLinkText",
+        L"/selectedCloudId",
+        L"/syncPreference",
+        L"/isTQEPEnabled",
+        L"/tabDisplayName",
+        s,
+        s + L"/startSync",
+        s + L"/startSync/bulletPoints",
+        s + L"/startSync/bulletPoints/point1",
+        s + L"/startSync/bulletPoints/point2",
+        s + L"/startSync/bulletPoints/point3",
+        s + L"/startSync/infoText",
+        s + L"/startSync/syncButtonText",
+        s + L"/secondScreen",
+        s + L"/secondScreen/openFolderButtonText",
+        s + L"/secondScreen/TQdotComButtonText",
+        s + L"/secondScreen/usedText",
+        s + L"/secondScreen/viewArchiveText",
+        s + L"/secondScreen/upgradeStorageText",
+        s + L"/secondScreen/migratingInfoText1",
+        s + L"/secondScreen/migratingInfoText2",
+        s + L"/secondScreen/learnMoreLinkText",
         s + L"/secondScreen/resumeSyncLinkText",
         s + L"/secondScreen/privateCloudStorageUsedText",
-        s + L"/secondScreen/privateCloudSharedText", s + L"/secondScreen/publicCloudSharedText",
-        s + L"/notSyncInfoTextMsg", s + L"/notSyncInfoTextHeader", s + L"/disabledScreen",
+        s + L"/secondScreen/privateCloudSharedText",
+        s + L"/secondScreen/publicCloudSharedText",
+        s + L"/notSyncInfoTextMsg",
+        s + L"/notSyncInfoTextHeader",
+        s + L"/disabledScreen",
         s + L"/disabledScreen/filesDisabledScreenDescText",
-        s + L"/disabledScreen/filesDisabledScreenHeaderText", s + L"/chooseCloudDialog",
-        s + L"/chooseCloudDialog/header", s + L"/chooseCloudDialog/changeCloudHeader",
-        s + L"/chooseCloudDialog/headerText", s + L"/chooseCloudDialog/continueText",
-        s + L"/chooseCloudDialog/footer", s + L"/chooseCloudDialog/chooseCloudOption",
-        s + L"/errorScreen", s + L"/errorScreen/errorTitle", s + L"/errorScreen/errorDesc",
-        s + L"/errorScreen/contactCustomerSupport", s + L"/errorScreen/reload",
-        s + L"/waitingScreen", s + L"/waitingScreen/loadtimedelayheading",
-        s + L"/waitingScreen/loadtimedelaytimeout", s + L"/waitingScreen/loadtimedelaycontent",
-        s + L"/globalErrorScreen", s + L"/globalErrorScreen/globalErrorHeader",
-        s + L"/globalErrorScreen/globalErrorDesc", s + L"/globalErrorScreen/globalRetry",
-        s + L"/syncPackageScreen", s + L"/syncPackageScreen/checkingForUpdate",
+        s + L"/disabledScreen/filesDisabledScreenHeaderText",
+        s + L"/chooseCloudDialog",
+        s + L"/chooseCloudDialog/header",
+        s + L"/chooseCloudDialog/changeCloudHeader",
+        s + L"/chooseCloudDialog/headerText",
+        s + L"/chooseCloudDialog/continueText",
+        s + L"/chooseCloudDialog/footer",
+        s + L"/chooseCloudDialog/chooseCloudOption",
+        s + L"/errorScreen",
+        s + L"/errorScreen/errorTitle",
+        s + L"/errorScreen/errorDesc",
+        s + L"/errorScreen/contactCustomerSupport",
+        s + L"/errorScreen/reload",
+        s + L"/waitingScreen",
+        s + L"/waitingScreen/loadtimedelayheading",
+        s + L"/waitingScreen/loadtimedelaytimeout",
+        s + L"/waitingScreen/loadtimedelaycontent",
+        s + L"/globalErrorScreen",
+        s + L"/globalErrorScreen/globalErrorHeader",
+        s + L"/globalErrorScreen/globalErrorDesc",
+        s + L"/globalErrorScreen/globalRetry",
+        s + L"/syncPackageScreen",
+        s + L"/syncPackageScreen/checkingForUpdate",
         s + L"/syncPackageScreen/updateTQComponentsProgressHeader",
         s + L"/syncPackageScreen/updateTQComponentsProgressDesc",
         s + L"/syncPackageScreen/updateTQComponentsErrorHeader",
-        s + L"/syncPackageScreen/updateTQComponents", s + L"/syncPackageScreen/learnMore",
-        s + L"/syncPackageScreen/errorCode", s + L"/syncPackageScreen/learnMoreSyncLinkText",
-        s + L"/syncPackageScreen/updateNow", s + L"/syncPackageScreen/retryUpdate",
-        s + L"/syncPackageScreen/progressPercentage", L"/cloudErrorBarText",
+        s + L"/syncPackageScreen/updateTQComponents",
+        s + L"/syncPackageScreen/learnMore",
+        s + L"/syncPackageScreen/errorCode",
+        s + L"/syncPackageScreen/learnMoreSyncLinkText",
+        s + L"/syncPackageScreen/updateNow",
+        s + L"/syncPackageScreen/retryUpdate",
+        s + L"/syncPackageScreen/progressPercentage",
+        L"/cloudErrorBarText",
         L"/cloudDropdownTitle"};
     const std::wstring& xml = sent.record.payload;
     EXPECT_EQ(elementPaths(xml), expected);
@@ -142,7 +173,8 @@ TEST_P(InitSyncPreferenceTest, AnyCloudOnWinsOverPaused) {
     startUI();
     EXPECT_EQ(xpath(init(), L"/data/syncPreference"), c.expected);
     // A cloud without one now has "off".
-    EXPECT_EQ(processor().cloudSyncPreference(kPublicCloud), c.publicCloud ? c.publicCloud : L"off");
+    EXPECT_EQ(processor().cloudSyncPreference(kPublicCloud),
+              c.publicCloud ? c.publicCloud : L"off");
     std::lock_guard lock(processor().stateLock);
     EXPECT_EQ(processor().preferences.syncPreferences.size(), 2u);
 }
@@ -224,8 +256,9 @@ TEST_F(PanelUIInitTest, DialogsOpenWhenTheUIQuitAreShownAgain) {
     EXPECT_EQ(xpath(shown[0], L"/data/context/location"), L"/home/ann");
     EXPECT_EQ(xpath(shown[1], L"/data/errorType"), L"FolderRestoreFailed");
     EXPECT_EQ(xpath(shown[1], L"/data/context/reason"), L"MoveFailure");
-    EXPECT_TRUE(hasLog(L"Showing FolderMissing Dialog after ui launch because previously it was "
-                       L"shown when ui quitted"));
+    EXPECT_TRUE(
+        hasLog(L"Showing FolderMissing Dialog after ui launch because previously it was "
+               L"shown when ui quitted"));
     EXPECT_TRUE(hasLog(L"Showing FolderRestoreFailed Dialog after ui launch"));
     // After the INIT, not before.
     EXPECT_LT(findSent(L"INIT")->seq, findSent(L"ShowSyncErrorDialog")->seq);

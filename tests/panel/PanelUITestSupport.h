@@ -24,8 +24,7 @@ class PanelUITest : public mainroad_test::MainRoadTest {
   protected:
     void SetUp() override {
         dictionary.set(L"$$$/Quillbay/SyncErr_FolderMissingHeader", L"@#<name>@# is missing");
-        dictionary.set(L"$$$/Quillbay/SyncErr_FolderMissing",
-                       L"@#<name>@# was at @#<location>@#");
+        dictionary.set(L"$$$/Quillbay/SyncErr_FolderMissing", L"@#<name>@# was at @#<location>@#");
         dictionary.set(L"$$$/Quillbay/SyncErr_FolderCreationFailedHeader",
                        L"@#<name>@# cannot be created");
         dictionary.set(L"$$$/Quillbay/SyncErr_FolderCreationFailed",
@@ -55,8 +54,8 @@ class PanelUITest : public mainroad_test::MainRoadTest {
         message.senderId = L"Quillbay_UI";
         return hub_->deliver(message);
     }
-    hub::Delivered startUI(const std::wstring& payload =
-                               L"<data><uiInstanceID>ui-1</uiInstanceID></data>") {
+    hub::Delivered startUI(
+        const std::wstring& payload = L"<data><uiInstanceID>ui-1</uiInstanceID></data>") {
         return fromUI(L"Init", payload);
     }
 
@@ -72,7 +71,7 @@ class PanelUITest : public mainroad_test::MainRoadTest {
 
     std::vector<std::wstring> dialogs() const { return payloadsOf(L"ShowSyncErrorDialog"); }
 
-    bool shown(std::map<std::wstring, bool> QuillbayBLMessageProcessor::* flags,
+    bool shown(std::map<std::wstring, bool> QuillbayBLMessageProcessor::*flags,
                const std::wstring& cloudId) {
         std::lock_guard lock(processor().stateLock);
         const auto& map = processor().*flags;

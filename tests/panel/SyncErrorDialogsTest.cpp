@@ -31,7 +31,7 @@ struct FolderDialogCase {
     const char* name;
     void (P::*show)(const std::wstring&, const std::wstring&, const std::wstring&,
                     const std::wstring&);
-    std::map<std::wstring, bool> P::* flag;
+    std::map<std::wstring, bool> P::*flag;
     const wchar_t* errorType;
     const wchar_t* header;
     const wchar_t* body;
@@ -54,10 +54,9 @@ TEST_P(FolderDialogTest, SendsItsDocumentOnceAndRecordsIt) {
     EXPECT_EQ(sent.record.targetId, L"Quillbay_UI");
     EXPECT_EQ(sent.record.isAsync, 1);
     const std::wstring& xml = sent.record.payload;
-    EXPECT_EQ(childNames(xml),
-              (std::vector<std::wstring>{L"errorType", L"header", L"headerText", L"options",
-                                         L"button1Text", L"button2Text", L"button3Text",
-                                         L"context"}));
+    EXPECT_EQ(childNames(xml), (std::vector<std::wstring>{
+                                   L"errorType", L"header", L"headerText", L"options",
+                                   L"button1Text", L"button2Text", L"button3Text", L"context"}));
     EXPECT_EQ(xpath(xml, L"/data/errorType"), c.errorType);
     EXPECT_EQ(xpath(xml, L"/data/header"), c.header);
     EXPECT_EQ(xpath(xml, L"/data/headerText"), c.body);
@@ -65,9 +64,9 @@ TEST_P(FolderDialogTest, SendsItsDocumentOnceAndRecordsIt) {
     EXPECT_EQ(xpath(xml, L"/data/button1Text"), L"TurnOff");
     EXPECT_EQ(xpath(xml, L"/data/button2Text"), L"Retry");
     EXPECT_EQ(xpath(xml, L"/data/button3Text"), L"Restore");
-    EXPECT_EQ(childNames(xml, L"/data/context"),
-              (std::vector<std::wstring>{L"cloudId", L"reason", L"errorType", L"name",
-                                         L"location"}));
+    EXPECT_EQ(
+        childNames(xml, L"/data/context"),
+        (std::vector<std::wstring>{L"cloudId", L"reason", L"errorType", L"name", L"location"}));
     EXPECT_EQ(xpath(xml, L"/data/context/cloudId"), kPublicCloud);
     EXPECT_EQ(xpath(xml, L"/data/context/reason"), L"SomeReason");
     EXPECT_EQ(xpath(xml, L"/data/context/errorType"), c.errorType);
@@ -90,11 +89,10 @@ TEST_P(FolderDialogTest, SendsItsDocumentOnceAndRecordsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FolderDialogTest,
     ::testing::Values(
-        FolderDialogCase{"FolderMissing", &P::ShowFolderMissingDialog,
-                         &P::folderMissingDialogShown, L"FolderMissing",
-                         L"Tessaly Files is missing", L"Tessaly Files was at /home/ann",
-                         L"Restore the folder.<br/>Or turn sync off.",
-                         L"Sending ShowFolderMissingDialog to UI"},
+        FolderDialogCase{
+            "FolderMissing", &P::ShowFolderMissingDialog, &P::folderMissingDialogShown,
+            L"FolderMissing", L"Tessaly Files is missing", L"Tessaly Files was at /home/ann",
+            L"Restore the folder.<br/>Or turn sync off.", L"Sending ShowFolderMissingDialog to UI"},
         FolderDialogCase{"FolderCreationFailed", &P::ShowFolderCreationFailedDialog,
                          &P::folderCreationFailedDialogShown, L"FolderCreationFailed",
                          L"Tessaly Files cannot be created",
@@ -102,12 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                          L"SyncErr_FolderCreationFailedOptions",
                          L"Sending ShowFolderCreationFailedDialog to UI"},
         // Its body names the location only.
-        FolderDialogCase{"FolderRestoreFailed", &P::ShowFolderRestoreFailedDialog,
-                         &P::folderRestoreFailedDialogShown, L"FolderRestoreFailed",
-                         L"Tessaly Files cannot be restored",
-                         L"@#<name>@# stays away from /home/ann",
-                         L"SyncErr_FolderRestoreFailedOptions",
-                         L"Sending ShowFolderRestoreFailedDialog to UI"}),
+        FolderDialogCase{
+            "FolderRestoreFailed", &P::ShowFolderRestoreFailedDialog,
+            &P::folderRestoreFailedDialogShown, L"FolderRestoreFailed",
+            L"Tessaly Files cannot be restored", L"@#<name>@# stays away from /home/ann",
+            L"SyncErr_FolderRestoreFailedOptions", L"Sending ShowFolderRestoreFailedDialog to UI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncErrorDialogsTest, EngineReportsRaiseTheirDialogOnce) {
@@ -165,8 +162,8 @@ TEST_F(SyncErrorDialogsTest, CleanUpDialogOnlyInforms) {
 
     ASSERT_EQ(dialogs().size(), 2u);
     const std::wstring xml = dialogs().front();
-    EXPECT_EQ(childNames(xml), (std::vector<std::wstring>{L"errorType", L"header", L"headerText",
-                                                          L"button4Text"}));
+    EXPECT_EQ(childNames(xml),
+              (std::vector<std::wstring>{L"errorType", L"header", L"headerText", L"button4Text"}));
     EXPECT_EQ(xpath(xml, L"/data/errorType"), L"CleanUpFailed");
     EXPECT_EQ(xpath(xml, L"/data/headerText"), L"@#<name>@# left at /old/Tessaly Files");
     EXPECT_EQ(xpath(xml, L"/data/button4Text"), L"SyncErr_Ok");
@@ -179,9 +176,11 @@ TEST_F(SyncErrorDialogsTest, RestoreThatFailsShowsTheRestoreDialogUnderTheProfil
     EXPECT_TRUE(processor().HandleRestoreFailure(kPublicCloud, L"restore", L"FolderCreationFailed",
                                                  L"/chosen", L"Tessaly Files"));
 
-    EXPECT_TRUE(hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
-                       L"move failure"));
-    EXPECT_TRUE(hasLog(L"Showing FolderRestoreFailedDialog due to restoreFailed for Move Operation"));
+    EXPECT_TRUE(
+        hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
+               L"move failure"));
+    EXPECT_TRUE(
+        hasLog(L"Showing FolderRestoreFailedDialog due to restoreFailed for Move Operation"));
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(xpath(dialogs()[0], L"/data/errorType"), L"FolderRestoreFailed");
     EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"), L"MoveFailure");
@@ -223,8 +222,9 @@ TEST_F(SyncErrorDialogsTest, OtherAnswersDoNothing) {
 
 TEST_F(SyncErrorDialogsTest, JobManagerRestoreGoesBackWithoutTheMoveAlert) {
     EXPECT_FALSE(processor().restoreJobFoldersAfterMoveError(kPublicCloud));
-    EXPECT_TRUE(hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
-                       L"folder Creation failed"));
+    EXPECT_TRUE(
+        hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
+               L"folder Creation failed"));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "PanelUITestSupport.h"
 #include "data/FileSyncDataManager.h"
-#include "utils/FileUtils.h"
 #include "platform/FileShell.h"
+#include "utils/FileUtils.h"
 
 namespace {
 
@@ -64,16 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIActionsTest, StartAndResumeTurnTheCloudsSyncOn) {
-    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleStartSyncButtonClick", kPrivateCloud))
-                  .reply,
-              L"Success");
+    EXPECT_EQ(
+        fromUI(L"HandleMessagesFromUI", action(L"handleStartSyncButtonClick", kPrivateCloud)).reply,
+        L"Success");
     EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"on");
     EXPECT_TRUE(openFolderOnEnable(kPrivateCloud));
     EXPECT_EQ(analyticsWith(L"TurnON"), 1u);
 
     setPreference(kPrivateCloud, L"paused");
-    EXPECT_EQ(fromUI(L"HandleMessagesFromUI", action(L"handleResumeLinkClick", kPrivateCloud)).reply,
-              L"Success");
+    EXPECT_EQ(
+        fromUI(L"HandleMessagesFromUI", action(L"handleResumeLinkClick", kPrivateCloud)).reply,
+        L"Success");
     EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"on");
     EXPECT_FALSE(openFolderOnEnable(kPrivateCloud));
     EXPECT_EQ(analyticsWith(L"Resume"), 1u);
@@ -93,7 +94,8 @@ TEST_F(UIActionsTest, OpenFolderButtonOpensTheCloudsFolder) {
         return true;
     });
     const std::wstring reply =
-        fromUI(L"HandleMessagesFromUI", action(L"handleOpenFolderButtonClick", kPrivateCloud)).reply;
+        fromUI(L"HandleMessagesFromUI", action(L"handleOpenFolderButtonClick", kPrivateCloud))
+            .reply;
     platform::setFolderOpener(nullptr);
     EXPECT_EQ(reply, L"Success");
     EXPECT_EQ(opened, std::vector<std::wstring>{folder});
@@ -142,8 +144,8 @@ class DialogReplyTest : public UIActionsTest {
         // Two dialogs for the cloud; the record is the last one's.
         processor().ShowFolderMissingDialog(kPrivateCloud, L"LocalFolderMissing", L"Tessaly Files",
                                             L"/home/ann");
-        processor().ShowFolderCreationFailedDialog(kPrivateCloud, L"MoveFailure",
-                                                   L"Tessaly Files", L"/stored");
+        processor().ShowFolderCreationFailedDialog(kPrivateCloud, L"MoveFailure", L"Tessaly Files",
+                                                   L"/stored");
         hub_->clearRecords();
     }
     hub::Delivered reply(const std::wstring& type, const std::wstring& errorType,
@@ -212,11 +214,10 @@ TEST_P(ForgedReplyTest, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ForgedReplyTest,
-    ::testing::Values(
-        ForgedReplyCase{"CloudWithoutADialog", kPublicCloud, L"FolderCreationFailed"},
-        // The folder-missing dialog was replaced by the later one.
-        ForgedReplyCase{"OtherTypeThanRecorded", kPrivateCloud, L"FolderMissing"},
-        ForgedReplyCase{"NoContext", L"", L""}),
+    ::testing::Values(ForgedReplyCase{"CloudWithoutADialog", kPublicCloud, L"FolderCreationFailed"},
+                      // The folder-missing dialog was replaced by the later one.
+                      ForgedReplyCase{"OtherTypeThanRecorded", kPrivateCloud, L"FolderMissing"},
+                      ForgedReplyCase{"NoContext", L"", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogReplyTest, TwoIdenticalAnswersActOnce) {
@@ -235,8 +236,7 @@ TEST_F(DialogReplyTest, RestoreOfAMissingFolderGoesToTheJobManager) {
     // The folder cannot be prepared here, so the restore fails into its own
     // dialog, at the recorded place.
     ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"),
-              L"RestoreFailureForLocalFolderMissing");
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"), L"RestoreFailureForLocalFolderMissing");
     EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/home/ann");
     EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderRestoreFailed");
 }
