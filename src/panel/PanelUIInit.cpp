@@ -269,13 +269,9 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
 
     if (isPinErrorShown) {
         SendPinStatus(true);
-        if (blContainerClient) {
-            NotificationIconData icon;
-            icon.iconType = NotificationIconData::kSyncError;
-            icon.showCount = false;
-            icon.count = 0;
-            blContainerClient->changeNotificationIcon(icon);
-        }
+        NotificationIconData icon;  // no count shown
+        icon.iconType = NotificationIconData::kSyncError;
+        if (blContainerClient) blContainerClient->changeNotificationIcon(icon);
     }
     requestQuotaForCloud(L"");
     result.status = Status::kSuccess;
