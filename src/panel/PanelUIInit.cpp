@@ -202,12 +202,8 @@ bool QuillbayBLMessageProcessor::ReshowSyncErrorDialog() {
 HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
                                                         const MessageRequest& request) {
     hostLog(kLogInfo, kComponent, L"", L"Init message received for Panel");
-    result.text.clear();
     XMLParser document;
-    if (!document.initWithXMLString(request.payload)) {
-        result.status = kErrorStatus;
-        return result;
-    }
+    if (!document.initWithXMLString(request.payload)) return answerStatus(result, kErrorStatus);
 
     std::wstring init;
     SendInitToUI(init);
@@ -274,6 +270,5 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
         if (blContainerClient) blContainerClient->changeNotificationIcon(icon);
     }
     requestQuotaForCloud(L"");
-    result.status = Status::kSuccess;
-    return result;
+    return answerStatus(result, Status::kSuccess);
 }

@@ -22,12 +22,6 @@ constexpr const wchar_t* kFiles = L"Files";
 // The maker's page about the panel's file storage, offered on the mask screen.
 constexpr const wchar_t* kFileStorageLearnMoreUrl = L"https://helpx.orvane.com/wexo/files.html";
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 std::wstring valueAt(XMLParser& document, const wchar_t* query) {
     std::wstring value;
     document.stringValueForXQuery(query, value);
@@ -70,15 +64,15 @@ HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& r
                                                                 const std::wstring& payload) {
     hostLog(kLogWarning, kComponent, L"", L"HandleMessagesFromUI....%ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     const std::wstring action = valueAt(document, L"//xmldata/action");
-    if (action.empty()) return answer(result, Status::kFailure);
+    if (action.empty()) return answerStatus(result, Status::kFailure);
 
     if (action == L"handleLearnMoreClickOnMaskScreen") {
         JumpUrlData jump;
         jump.redirectURI = kFileStorageLearnMoreUrl;
         if (blContainerClient) blContainerClient->launchYMTJumpURL(jump.toXML());
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     // A relaunch click also counts as the delay message having been seen.
     if (action == L"handleClickOnRelaunch") {
@@ -93,22 +87,22 @@ HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& r
     }
 
     const std::wstring cloudId = valueAt(document, L"//xmldata/cloudID");
-    if (cloudId.empty()) return answer(result, Status::kFailure);
+    if (cloudId.empty()) return answerStatus(result, Status::kFailure);
     const auto& actions = cloudActions();
     if (auto it = actions.find(action); it != actions.end()) it->second(*this, cloudId);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
     HandlerResult& result, const std::wstring& payload) {
     hostLog(kLogWarning, kComponent, L"", L"SyncErrorDialogResponseFromUI....%ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     const std::wstring cloudId = valueAt(document, L"//xmldata/context/cloudId");
     const std::wstring errorType = valueAt(document, L"//xmldata/context/errorType");
     const std::wstring reply = valueAt(document, L"//xmldata/type");
     // "Ok" leaves the dialog recorded, so a restarted UI shows it again.
-    if (reply == L"Ok") return answer(result, Status::kSuccess);
+    if (reply == L"Ok") return answerStatus(result, Status::kSuccess);
 
     // Any applet can send a reply; only one to a dialog the panel has on
     // screen is acted on, and with the context the panel recorded.
@@ -120,7 +114,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
             hostLog(kLogWarning, kComponent, L"",
                     L"No %ls dialog is open for cloudId %ls: the reply is ignored", errorType,
                     cloudId);
-            return answer(result, Status::kFailure);
+            return answerStatus(result, Status::kFailure);
         }
         dialog = it->second;
         openSyncErrorDialogs.erase(it);
@@ -135,7 +129,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
 
     if (reply == L"turnSyncOff") {
         TurnSyncOffOrPause(false, kFiles, cloudId, true);
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     if (dialog.errorType == L"FolderMissing") {
         if (reply == L"restore" &&
@@ -143,9 +137,9 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
                                                     &folderManager, dialog.name, dialog.location)) {
             hostLog(kLogWarning, kComponent, L"",
                     L"Unable to restart the job because of folder creation failure");
-            return answer(result, Status::kFailure);
+            return answerStatus(result, Status::kFailure);
         }
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     if (dialog.reason == L"MoveFailure") {
         HandleRestoreFailure(cloudId, reply, dialog.errorType, dialog.location, dialog.name);
@@ -153,7 +147,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
         jobManager.handleSyncErrorDialogAction(cloudId, dialog.reason, dialog.errorType, reply,
                                                &folderManager, dialog.name, dialog.location);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
@@ -162,12 +156,12 @@ HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
         // The cloud list was refused: the hub fetches a new user context.
         std::wstring reply;
         sendToAppletAsync(reply, L"K4Container_BL", L"1.0", L"FetchUserContextFromServer", L"");
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     hostLog(kLogWarning, kComponent, L"",
             L"Sending the updateCloudsInfo from BL because of click of reload ");
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
 
     long count = 0;
     const XmlNodeList clouds = document.getNodeListForXQuery(L"//clouds/cloud", &count);
@@ -181,12 +175,12 @@ HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
     }
     waitForJobsToStop(2);
     UpdateCloudsInfo(result, payload);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::ErrorCustomerSupportClicked(
     HandlerResult& result, const std::wstring& /*payload*/) {
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::GlobalErrorRetryClicked(
@@ -196,7 +190,7 @@ HandlerResult& QuillbayBLMessageProcessor::GlobalErrorRetryClicked(
     event.eventCode = L"WEXO_FILES_GLOBAL_ERROR_RETRY";
     SendAnalyticsEvent(event);
     performTaskAfterSignInComplete();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::IsPrivateCloudAvailable(
@@ -205,10 +199,10 @@ HandlerResult& QuillbayBLMessageProcessor::IsPrivateCloudAvailable(
     std::size_t count = tqePrivate.cloudCount();
     // Before the parsed list is taken over, it counts with the public cloud.
     if (count == 0) count = tqePrivate.receivedCloudCount() + publicCloud;
-    return answer(result, count > publicCloud ? L"true" : L"false");
+    return answerStatus(result, count > publicCloud ? L"true" : L"false");
 }
 
 HandlerResult& QuillbayBLMessageProcessor::CanSelfUpdateQuery(HandlerResult& result,
                                                               const std::wstring& /*payload*/) {
-    return answer(result, canSelfUpdate ? L"1" : L"0");
+    return answerStatus(result, canSelfUpdate ? L"1" : L"0");
 }
