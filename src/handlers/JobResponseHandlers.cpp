@@ -146,6 +146,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
     }
     if (blContainerClient) blContainerClient->hideStatusBar();
     dropFailedJob(*this, cloudId);
+    // No job, so no enable will come to settle a request to turn it on.
+    CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
     return answer(result, Status::kFailure);
 }
 
@@ -157,13 +159,17 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
         return answer(result, Status::kFailure);
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
-    if (status == L"success" || status == L"does_not_exist") {
+    const bool destroyed = status == L"success" || status == L"does_not_exist";
+    if (destroyed) {
         std::wstring folder;
         if (status == L"success" && dataManager && dataManager->getSyncFolderPath(cloudId, folder))
             folderManager.favoritesManager().setFolderIconOffline(folder);
         canStartJobs = true;
     }
     jobDestroys.answered(cloudId);
+    // Turning a cloud off destroys its job, so this is the answer that a
+    // request to turn it off waits for.
+    CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOff, !destroyed);
     return answer(result, Status::kSuccess);
 }
 
@@ -220,14 +226,14 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
 
     if (!isEnable) {
         if (succeeded) {
-            // Waiting set-status requests of other panels are answered here
-            // once the panel takes them.
+            CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOff, false);
             BroadcastUpdatePreferences(cloudId, L"off");
         } else {
             ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
         }
     } else if (succeeded) {
         removeDisabledReasons(cloudId);
+        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, false);
         BroadcastUpdatePreferences(cloudId, L"on");
     } else {
         const wchar_t* reason = status == L"connectivity"   ? L"connectivity"
@@ -235,6 +241,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
                                                             : L"generic";
         addDisabledReason(reason, cloudId);
         ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
+        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
     }
 
     refreshCloudInfo(true, cloudId);

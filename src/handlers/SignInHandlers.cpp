@@ -333,6 +333,8 @@ void QuillbayBLMessageProcessor::InitCloudEntries() {
 void QuillbayBLMessageProcessor::resetCloudMaps() {
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     {
+        // The records' file lists belong to the file-event handler's lock.
+        NamedLockGuard files(recentlyChangedFilesLock);
         std::lock_guard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;

@@ -32,6 +32,8 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
     isProgressStatusBarShown = false;
     isSignedIn = false;
     isBrindleReady = false;
+    // No answer of the engine will settle them for a user who left.
+    FailPendingSetSyncStatusRequests(L"SignInPending", L"User is not signed in");
 
     if (dataManager) {
         for (const auto& entry : tqePrivate.getCloudIdNameMap()) {
@@ -71,6 +73,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
 HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
                                                      const MessageRequest& /*request*/) {
     isSignedIn = false;
+    FailPendingSetSyncStatusRequests(L"SignInPending", L"User is not signed in");
     {
         std::lock_guard lock(stateLock);
         syncState.cloudRecords.clear();

@@ -48,7 +48,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
 
     if (trigger) {
         changeSyncPreference(cloudId, L"on");
-        // The clouds list goes to the other panels once the panel API is in place.
+        BroadcastUpdateCloudsList();
         sendSyncActionEvent(*trigger, resume ? L"Resume" : L"TurnON");
     }
     {
@@ -86,6 +86,9 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         // would stay in flight for good.
         std::lock_guard guard(stateLock);
         syncToggleInFlight[cloudId] = true;
+    } else {
+        // Nor would another panel's request to turn the cloud on.
+        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
     }
 
     if (trigger && !resume) UpdateViewState(BrindleStateNone, L"", cloudId);
@@ -96,7 +99,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
                                                     const std::wstring& cloudId, bool forgetJob) {
     if (trigger) {
         changeSyncPreference(cloudId, pause ? L"paused" : L"off");
-        // The clouds list goes to the other panels once the panel API is in place.
+        BroadcastUpdateCloudsList();
         sendSyncActionEvent(*trigger, pause ? L"Pause" : L"TurnOFF");
     }
 

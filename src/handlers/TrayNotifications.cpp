@@ -12,8 +12,8 @@ constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 }  // namespace
 
 void QuillbayBLMessageProcessor::showTrayNotification(TrayNotificationData& data) {
-    if (K4Prefs::getValue(L"com.orvane.wex.notifications", L"files.general.showTrayNotifications",
-                          L"1", false) != L"1") {
+    if (K4Prefs::getValue(PrefKeys::kNotificationsAppId, PrefKeys::kShowTrayNotifications, L"1",
+                          false) != L"1") {
         hostLog(kLogWarning, kComponent, L"", L"Not showing notification as off from preferences");
         return;
     }

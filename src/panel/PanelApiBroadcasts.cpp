@@ -1,10 +1,15 @@
-// What the panel announces to the hub's other panels on its own.
+// What the panel announces to the hub's other panels on its own, and the
+// cloud-list tree that its announcement and its answers share.
 
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "applet/CmdCtrClient.h"
 #include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/XMLParser.h"
 
 void QuillbayBLMessageProcessor::BroadcastUpdatePreferences(const std::wstring& cloudId,
                                                             const std::wstring& sync) {
@@ -14,4 +19,54 @@ void QuillbayBLMessageProcessor::BroadcastUpdatePreferences(const std::wstring& 
     const std::wstring xml = document.text();
     if (xml.empty() || !cmdCtrClient) return;
     cmdCtrClient->send(L"wexo.files.updatePreferences", xml, L"", L"", L"");
+}
+
+void QuillbayBLMessageProcessor::BuildCloudsListXml(XMLParser& document, const XmlNode& parent) {
+    const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    if (clouds.empty()) return;
+    std::vector<CloudSyncPreference> syncPreferences;
+    syncPreferences.reserve(clouds.size());
+    {
+        std::lock_guard lock(stateLock);
+        for (const auto& entry : clouds)
+            syncPreferences.push_back(preferences.syncPreferences[entry.first]);
+    }
+
+    XmlElement list;
+    if (!document.addChildToNode(L"clouds", L"", parent, list)) return;
+    auto preference = syncPreferences.begin();
+    for (const auto& [cloudId, cloud] : clouds) {
+        XmlElement element;
+        if (!document.addChildToNode(L"cloud", L"", list, element)) return;
+        document.addChildToNode(L"id", cloudId, element);
+        document.addChildToNode(L"name", cloud.name, element);
+        document.addChildToNode(L"folderLocation", preference->folderPath, element);
+        document.addChildToNode(L"syncPref", preference->preference, element);
+        ++preference;
+        if (cloudId == kPublicCloudId) continue;
+        const std::pair<const wchar_t*, const std::wstring*> details[] = {
+            {L"syncUrl", &cloud.syncUri},
+            {L"viewUrl", &cloud.viewUri},
+            {L"storageUrl", &cloud.storageUri},
+            {L"quota", &cloud.quota},
+            {L"jump", &cloud.jump},
+            {L"shareLink", &cloud.shareLink},
+            {L"jumpTargetClientId", &cloud.jumpTargetClientId},
+        };
+        for (const auto& [name, value] : details) document.addChildToNode(name, *value, element);
+    }
+}
+
+bool QuillbayBLMessageProcessor::BroadcastUpdateCloudsList() {
+    std::wstring errorId;
+    std::wstring errorText;
+    if (!CheckOperational(errorId, errorText)) return false;
+    XMLParser document;
+    XmlElement root;
+    std::wstring xml;
+    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return false;
+    BuildCloudsListXml(document, root);
+    if (!document.getXMLString(xml) || !cmdCtrClient) return false;
+    cmdCtrClient->broadcast(L"orvproduct.files.updateCloudsList", xml);
+    return true;
 }

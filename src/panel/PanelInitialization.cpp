@@ -164,9 +164,16 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
                            &QuillbayBLMessageProcessor::GlobalErrorRetryClicked);
 
     // Requests of other panels:
-    //   R "wexo.files.getFilesSyncStatusRequest", R "wexo.files.setFilesSyncStatusRequest",
-    //   R "wexo.app.GetActiveCloudRequest", R "wexo.app.ChangeActiveCloudRequest",
-    //   R "wexo.files.getCloudsListRequest"
+    RegisterRequestHandler(L"wexo.files.getFilesSyncStatusRequest",
+                           &QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest);
+    RegisterRequestHandler(L"wexo.files.setFilesSyncStatusRequest",
+                           &QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest);
+    RegisterRequestHandler(L"wexo.app.GetActiveCloudRequest",
+                           &QuillbayBLMessageProcessor::GetActiveCloudRequest);
+    RegisterRequestHandler(L"wexo.app.ChangeActiveCloudRequest",
+                           &QuillbayBLMessageProcessor::ChangeActiveCloudRequest);
+    RegisterRequestHandler(L"wexo.files.getCloudsListRequest",
+                           &QuillbayBLMessageProcessor::HandleGetCloudsListRequest);
 
     // Preferences:
     RegisterPayloadHandler(L"ShowingPreferences",
@@ -265,5 +272,6 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
                            &QuillbayBLMessageProcessor::PreferencesUpdateResponse);
 
     // File events:
-    //   "sync.out.notify.job.fileevent"
+    RegisterPayloadHandler(L"sync.out.notify.job.fileevent",
+                           &QuillbayBLMessageProcessor::FileEventFromSyncCore);
 }

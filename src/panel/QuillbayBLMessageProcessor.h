@@ -51,11 +51,12 @@ struct LocalFileOperation {
 };
 
 // A "setFilesSyncStatus" request of another panel, answered once the sync
-// engine has answered.
+// engine has answered for its cloud.
 struct PendingSetSyncStatusRequest {
     std::wstring requestId;
     std::wstring senderId;
     std::wstring senderVersion;
+    std::wstring cloudId;
 };
 
 // The panel's processor and the owner of all panel state; one instance for
@@ -121,8 +122,12 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::deque<std::wstring> pendingStatusOrder;
     std::atomic<bool> isApplyingStatus{false};
 
-    // ---- File events ----
+    // ---- File events (FileEventHandlers.cpp) ----
     std::map<std::wstring, std::int32_t> fileEventTypes;
+    HandlerResult& FileEventFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    // One tray notification that sums up the local operations of a span.
+    void showFileOperationTrayNotification(const std::wstring& cloudId,
+                                           std::list<LocalFileOperation> operations);
 
     // ---- Panel UI and container ----
     std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
@@ -170,9 +175,35 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     NamedLock recentlyChangedFilesLock{L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
     std::atomic<bool> isPinErrorShown{false};
 
-    // ---- Requests of other panels ----
-    // Keyed by the requested state: 0 on, 1 off.
+    // ---- Requests of other panels (PanelApi.cpp, PanelApiBroadcasts.cpp) ----
+    // Keyed by the requested state. Guarded by stateLock.
+    static constexpr std::int32_t kRequestedSyncOn = 0;
+    static constexpr std::int32_t kRequestedSyncOff = 1;
     std::multimap<std::int32_t, PendingSetSyncStatusRequest> pendingSetSyncStatusRequests;
+    HandlerResult& HandleSetFilesSyncStatusRequest(HandlerResult& result,
+                                                   const MessageRequest& request);
+    HandlerResult& HandleGetFilesSyncStatusRequest(HandlerResult& result,
+                                                   const MessageRequest& request);
+    HandlerResult& HandleGetCloudsListRequest(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& GetActiveCloudRequest(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& ChangeActiveCloudRequest(HandlerResult& result, const MessageRequest& request);
+    // Signed in, the engine running, no self-update pending; otherwise the
+    // error that a response carries.
+    bool CheckOperational(std::wstring& errorId, std::wstring& errorText);
+    // False, with xml empty, when the document could not be built.
+    static bool BuildRequestResponse(std::wstring& xml, bool success, const std::wstring& requestId,
+                                     const std::wstring& sync, const std::wstring& cloudId,
+                                     const std::wstring& errorId, const std::wstring& errorText);
+    void BuildCloudsListXml(XMLParser& document, const XmlNode& parent);
+    // False, with nothing sent, when the panel is not operational.
+    bool BroadcastUpdateCloudsList();
+    // Answers the waiting requests of one cloud for a requested state once
+    // the engine answered; failed: the engine refused.
+    void CompleteSetFilesSyncStatusRequest(const std::wstring& cloudId, std::int32_t state,
+                                           bool failed);
+    // Answers every waiting request with a failure (the user left).
+    void FailPendingSetSyncStatusRequests(const std::wstring& errorId,
+                                          const std::wstring& errorText);
     std::atomic<bool> notifyConnectivityStop{false};
     std::set<std::wstring> uiInstanceIds;
 
@@ -607,7 +638,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);
     void ShowSyncErrorDetails(const std::wstring& cloudId);
     void openUpgradeStorageURL();
-    bool BroadcastUpdateCloudsList();
 
     // What sets the three folder dialogs apart (SyncErrorDialogs.cpp).
     struct FolderDialogKind;

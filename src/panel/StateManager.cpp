@@ -200,11 +200,7 @@ bool QuillbayBLMessageProcessor::StateManager::onIdleComplete(const std::wstring
         changed.swap(list);
         owner_.idleCompleteByCloud[cloudId] = true;
     }
-    if (!changed.empty()) {
-        // The summary of the local file operations joins here, with the
-        // file-event handler that collects them:
-        // owner_.showFileOperationTrayNotification(cloudId, std::move(changed));
-    }
+    if (!changed.empty()) owner_.showFileOperationTrayNotification(cloudId, std::move(changed));
     return true;
 }
 

@@ -1,7 +1,6 @@
 // Where some of the panel UI's links and buttons lead: the cloud's web site,
-// the details of the sync errors, the storage upgrade page, and the cloud
-// list announced to the other panels. Not available yet: each says so in
-// the log and does nothing else.
+// the details of the sync errors and the storage upgrade page. Not available
+// yet: each says so in the log and does nothing else.
 
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -24,9 +23,4 @@ void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudI
 
 void QuillbayBLMessageProcessor::openUpgradeStorageURL() {
     hostLog(kLogWarning, kComponent, L"", L"Storage upgrade page not opened");
-}
-
-bool QuillbayBLMessageProcessor::BroadcastUpdateCloudsList() {
-    hostLog(kLogWarning, kComponent, L"", L"Cloud list not broadcast to the other panels");
-    return false;
 }

@@ -254,4 +254,10 @@ bool openFolderInFileManager(const std::wstring& path) {
     return spawnXdgOpen(path);
 }
 
+std::wstring pathFileName(const std::wstring& path) {
+    if (path.size() < 2) return path;
+    const auto separator = path.find_last_of(kPathSeparator, path.size() - 2);
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace platform

@@ -32,4 +32,9 @@ using FolderOpener = std::function<bool(const std::wstring& path)>;
 void setFolderOpener(FolderOpener opener);
 bool openFolderInFileManager(const std::wstring& path);
 
+// The last component of a path, as the shell's file-name function gives it:
+// a trailing separator stays with the component before it ("a/b/" gives
+// "b/"); a path without a separator is its own name.
+std::wstring pathFileName(const std::wstring& path);
+
 }  // namespace platform
