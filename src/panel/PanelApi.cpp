@@ -4,6 +4,7 @@
 // a message of its own, sometimes only once the sync engine has answered.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,6 @@ RequestFields readRequest(XMLParser& document) {
     return fields;
 }
 
-// The cloud of a request that names none: the active cloud, else the public
-// cloud.
-std::wstring defaultCloudId(TqePrivate& clouds) {
-    std::wstring cloudId = clouds.getActiveCloudId();
-    return cloudId.empty() ? std::wstring(kPublicCloudId) : cloudId;
-}
-
 }  // namespace
 
 bool QuillbayBLMessageProcessor::CheckOperational(std::wstring& errorId, std::wstring& errorText) {
@@ -123,55 +117,100 @@ void sendResponse(CmdCtrClient* client, const wchar_t* name, const std::wstring&
     if (client && !xml.empty()) client->send(name, xml, targetId, targetVersion, L"");
 }
 
-void respond(CmdCtrClient* client, const wchar_t* name, const std::wstring& targetId,
-             const std::wstring& targetVersion, const std::wstring& requestId,
-             const std::wstring& cloudId, const Outcome& outcome) {
-    std::wstring xml;
-    QuillbayBLMessageProcessor::BuildRequestResponse(xml, outcome.success, requestId, outcome.sync,
-                                                     cloudId, outcome.errorId, outcome.errorText);
-    sendResponse(client, name, xml, targetId, targetVersion);
+// Sends one kind of response to one requester.
+struct Responder {
+    CmdCtrClient* client;
+    const wchar_t* name;
+    const std::wstring& targetId;
+    const std::wstring& targetVersion;
+
+    void operator()(const std::wstring& requestId, const std::wstring& cloudId,
+                    const Outcome& outcome) const {
+        std::wstring xml;
+        QuillbayBLMessageProcessor::BuildRequestResponse(xml, outcome.success, requestId,
+                                                         outcome.sync, cloudId, outcome.errorId,
+                                                         outcome.errorText);
+        sendResponse(client, name, xml, targetId, targetVersion);
+    }
+};
+
+Responder responderFor(QuillbayBLMessageProcessor& p, const wchar_t* name,
+                       const MessageRequest& request) {
+    return {p.cmdCtrClient.get(), name, request.senderId, request.senderVersion};
+}
+
+// What every request goes through first: the panel must be operational
+// (else a refusal is sent), the payload must load and name a request id
+// (else the fault is logged and nothing is sent). None when it goes no
+// further.
+std::optional<RequestFields> openRequest(QuillbayBLMessageProcessor& p, const Responder& reply,
+                                         const MessageRequest& request,
+                                         const wchar_t* missingIdLog) {
+    Outcome refusal;
+    if (!p.CheckOperational(refusal.errorId, refusal.errorText)) {
+        reply(L"", L"", refusal);
+        return std::nullopt;
+    }
+    XMLParser document;
+    if (!document.initWithXMLString(request.payload)) {
+        hostLog(kLogError, kComponent, L"", L"Input XML is not valid");
+        return std::nullopt;
+    }
+    RequestFields fields = readRequest(document);
+    if (fields.requestId.empty()) {
+        hostLog(kLogError, kComponent, L"", missingIdLog);
+        return std::nullopt;
+    }
+    return fields;
+}
+
+// A request names one of the user's clouds or none, which stands for the
+// active cloud, else the public cloud. Another panel's id could otherwise
+// create state, jobs and folders for a cloud the user does not have: false,
+// with a refusal sent.
+bool settleCloud(QuillbayBLMessageProcessor& p, RequestFields& fields, const Responder& reply) {
+    if (!fields.hasCloudId) {
+        fields.cloudId = p.tqePrivate.getActiveCloudId();
+        if (fields.cloudId.empty()) fields.cloudId = kPublicCloudId;
+        return true;
+    }
+    if (p.isInCloudList(fields.cloudId)) return true;
+    reply(fields.requestId, fields.cloudId, failed(kInvalidInput, kUnknownCloudText));
+    return false;
+}
+
+// The cloud's sync setting as the requests report it; a cloud met for the
+// first time gets its entry, as off.
+bool isSyncOn(QuillbayBLMessageProcessor& p, const std::wstring& cloudId) {
+    std::lock_guard lock(p.stateLock);
+    return p.preferences.syncPreferences[cloudId].preference == L"on";
+}
+
+void answerWaiting(CmdCtrClient* client, const std::vector<PendingSetSyncStatusRequest>& due,
+                   const Outcome& outcome) {
+    for (const PendingSetSyncStatusRequest& waiting : due) {
+        const Responder reply{client, kSetStatusResponse, waiting.senderId, waiting.senderVersion};
+        reply(waiting.requestId, waiting.cloudId, outcome);
+    }
 }
 
 }  // namespace
 
 HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
     HandlerResult& result, const MessageRequest& request) {
-    auto reply = [&](const std::wstring& requestId, const std::wstring& cloudId,
-                     const Outcome& outcome) {
-        respond(cmdCtrClient.get(), kSetStatusResponse, request.senderId, request.senderVersion,
-                requestId, cloudId, outcome);
-    };
-    Outcome refusal;
-    if (!CheckOperational(refusal.errorId, refusal.errorText)) {
-        reply(L"", L"", refusal);
-        return answer(result, Status::kSuccess);
-    }
-    XMLParser document;
-    if (!document.initWithXMLString(request.payload)) {
-        hostLog(kLogError, kComponent, L"", L"Input XML is not valid");
-        return answer(result, Status::kSuccess);
-    }
-    RequestFields fields = readRequest(document);
-    if (!fields.hasCloudId) fields.cloudId = defaultCloudId(tqePrivate);
-    const std::wstring& cloudId = fields.cloudId;
-    if (fields.requestId.empty()) {
+    const Responder reply = responderFor(*this, kSetStatusResponse, request);
+    std::optional<RequestFields> fields =
+        openRequest(*this, reply, request, L"Mandatory fields are missing in input XML");
+    if (!fields || !settleCloud(*this, *fields, reply)) return answer(result, Status::kSuccess);
+    const std::wstring& cloudId = fields->cloudId;
+    if (fields->sync.empty()) {
+        reply(fields->requestId, cloudId, failed(kInvalidInput, L"sync field is missing"));
         hostLog(kLogError, kComponent, L"", L"Mandatory fields are missing in input XML");
         return answer(result, Status::kSuccess);
     }
-    if (fields.sync.empty()) {
-        reply(fields.requestId, cloudId, failed(kInvalidInput, L"sync field is missing"));
-        hostLog(kLogError, kComponent, L"", L"Mandatory fields are missing in input XML");
-        return answer(result, Status::kSuccess);
-    }
-    // Another panel's id could otherwise create state, jobs and folders for
-    // a cloud the user does not have.
-    if (fields.hasCloudId && !isInCloudList(cloudId)) {
-        reply(fields.requestId, cloudId, failed(kInvalidInput, kUnknownCloudText));
-        return answer(result, Status::kSuccess);
-    }
-    const bool turnOn = fields.sync == L"on";
-    if (!turnOn && fields.sync != L"off") {
-        reply(fields.requestId, cloudId,
+    const bool turnOn = fields->sync == L"on";
+    if (!turnOn && fields->sync != L"off") {
+        reply(fields->requestId, cloudId,
               failed(kInvalidInput, L"sync can be either 'on' or 'off'"));
         return answer(result, Status::kSuccess);
     }
@@ -186,18 +225,17 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
         auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
         for (auto it = first; it != last && !wait; ++it) wait = it->second.cloudId == cloudId;
         if (!wait) {
-            const bool isOn = preferences.syncPreferences[cloudId].preference == L"on";
-            start = isOn != turnOn;
+            start = isSyncOn(*this, cloudId) != turnOn;
             wait = start;
         }
         if (wait) {
             pendingSetSyncStatusRequests.emplace(
-                state, PendingSetSyncStatusRequest{fields.requestId, request.senderId,
+                state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
                                                    request.senderVersion, cloudId});
         }
     }
     if (!wait) {
-        reply(fields.requestId, cloudId, succeeded(turnOn ? L"on" : L"off"));
+        reply(fields->requestId, cloudId, succeeded(turnOn ? L"on" : L"off"));
     } else if (start && turnOn) {
         // A folder move that failed first leaves nothing for the engine to
         // answer.
@@ -226,88 +264,45 @@ void QuillbayBLMessageProcessor::CompleteSetFilesSyncStatusRequest(const std::ws
             it = pendingSetSyncStatusRequests.erase(it);
         }
         if (due.empty()) return;
-        preferenceOn = preferences.syncPreferences[cloudId].preference == L"on";
+        preferenceOn = isSyncOn(*this, cloudId);
     }
-    const Outcome outcome = settled(state, failed, preferenceOn);
-    for (const PendingSetSyncStatusRequest& waiting : due) {
-        respond(cmdCtrClient.get(), kSetStatusResponse, waiting.senderId, waiting.senderVersion,
-                waiting.requestId, waiting.cloudId, outcome);
-    }
+    answerWaiting(cmdCtrClient.get(), due, settled(state, failed, preferenceOn));
 }
 
 void QuillbayBLMessageProcessor::FailPendingSetSyncStatusRequests(const std::wstring& errorId,
                                                                   const std::wstring& errorText) {
-    std::multimap<std::int32_t, PendingSetSyncStatusRequest> due;
+    std::vector<PendingSetSyncStatusRequest> due;
     {
         std::lock_guard lock(stateLock);
-        due.swap(pendingSetSyncStatusRequests);
+        for (auto& entry : pendingSetSyncStatusRequests) due.push_back(std::move(entry.second));
+        pendingSetSyncStatusRequests.clear();
     }
-    const Outcome outcome{false, L"", errorId, errorText};
-    for (const auto& [state, waiting] : due) {
-        respond(cmdCtrClient.get(), kSetStatusResponse, waiting.senderId, waiting.senderVersion,
-                waiting.requestId, waiting.cloudId, outcome);
-    }
+    answerWaiting(cmdCtrClient.get(), due, {false, L"", errorId, errorText});
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest(
     HandlerResult& result, const MessageRequest& request) {
-    auto reply = [&](const std::wstring& requestId, const std::wstring& cloudId,
-                     const Outcome& outcome) {
-        respond(cmdCtrClient.get(), kGetStatusResponse, request.senderId, request.senderVersion,
-                requestId, cloudId, outcome);
-    };
-    Outcome refusal;
-    if (!CheckOperational(refusal.errorId, refusal.errorText)) {
-        reply(L"", L"", refusal);
-        return answer(result, Status::kSuccess);
+    const Responder reply = responderFor(*this, kGetStatusResponse, request);
+    std::optional<RequestFields> fields =
+        openRequest(*this, reply, request, L"RequestId field is missing in the input XML");
+    if (fields && settleCloud(*this, *fields, reply)) {
+        reply(fields->requestId, fields->cloudId,
+              succeeded(isSyncOn(*this, fields->cloudId) ? L"on" : L"off"));
     }
-    XMLParser document;
-    if (!document.initWithXMLString(request.payload)) {
-        hostLog(kLogError, kComponent, L"", L"Input XML is not valid");
-        return answer(result, Status::kSuccess);
-    }
-    RequestFields fields = readRequest(document);
-    if (fields.requestId.empty()) {
-        hostLog(kLogError, kComponent, L"", L"RequestId field is missing in the input XML");
-        return answer(result, Status::kSuccess);
-    }
-    if (!fields.hasCloudId) fields.cloudId = defaultCloudId(tqePrivate);
-    if (fields.hasCloudId && !isInCloudList(fields.cloudId)) {
-        reply(fields.requestId, fields.cloudId, failed(kInvalidInput, kUnknownCloudText));
-        return answer(result, Status::kSuccess);
-    }
-    bool isOn = false;
-    {
-        std::lock_guard lock(stateLock);
-        isOn = preferences.syncPreferences[fields.cloudId].preference == L"on";
-    }
-    reply(fields.requestId, fields.cloudId, succeeded(isOn ? L"on" : L"off"));
     return answer(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleGetCloudsListRequest(
     HandlerResult& result, const MessageRequest& request) {
-    Outcome refusal;
-    if (!CheckOperational(refusal.errorId, refusal.errorText)) {
-        respond(cmdCtrClient.get(), kCloudsListResponse, request.senderId, request.senderVersion,
-                L"", L"", refusal);
-        return answer(result, Status::kSuccess);
-    }
-    XMLParser requestDocument;
-    if (!requestDocument.initWithXMLString(request.payload)) {
-        hostLog(kLogError, kComponent, L"", L"Input XML is not valid");
-        return answer(result, Status::kSuccess);
-    }
-    const RequestFields fields = readRequest(requestDocument);
-    if (fields.requestId.empty()) {
-        hostLog(kLogError, kComponent, L"", L"RequestId field is missing in the input XML");
-        return answer(result, Status::kSuccess);
-    }
+    const Responder reply = responderFor(*this, kCloudsListResponse, request);
+    const std::optional<RequestFields> fields =
+        openRequest(*this, reply, request, L"RequestId field is missing in the input XML");
+    if (!fields) return answer(result, Status::kSuccess);
     XMLParser response;
     XmlElement root;
     std::wstring xml;
     if (response.initWithXMLString(L"<response/>") && response.getRootNode(root) &&
-        response.addChildToNode(L"request-id", fields.requestId, root)) {
+        response.addChildToNode(L"request-id", fields->requestId, root)) {
         BuildCloudsListXml(response, root);
         response.getXMLString(xml);
     }
