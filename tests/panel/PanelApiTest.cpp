@@ -350,6 +350,18 @@ TEST_F(PanelApiTest, TheEngineAnswerSettlesAWaitingRequest) {
     }
 }
 
+TEST_F(PanelApiTest, ATurnOnThatAsksTheEngineNothingFailsAtOnce) {
+    // Masked, the panel refuses to create jobs, though it answers requests.
+    p->isQuillbayMaskedViaServiceConfig = true;
+    setStatus(L"r-1", L"on", kAcme);
+    EXPECT_EQ(count(L"create"), 0u);
+    const Response r = only(kSetResponse);
+    EXPECT_EQ(r.status, L"failure");
+    EXPECT_EQ(r.errorId, L"BrindleError");
+    EXPECT_EQ(r.cloudId, kAcme);
+    EXPECT_EQ(pending(), 0u);
+}
+
 TEST_F(PanelApiTest, ASuccessfulCreationWaitsForTheEnableThatFollows) {
     setStatus(L"r-1", L"on", kAcme);
     ASSERT_EQ(count(L"create"), 1u);
