@@ -23,12 +23,6 @@ constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr std::int32_t kDeleteType = 1;
 constexpr std::size_t kTypeCount = 4;  // create, delete, move, overwrite
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 // One finished operation of the engine, as the lists keep it.
 struct FinishedEvent {
     std::int32_t type = 0;
@@ -100,7 +94,7 @@ HandlerResult& QuillbayBLMessageProcessor::FileEventFromSyncCore(HandlerResult& 
     hostLog(kLogInfo, kComponent, L"", L"Recieved sync.out.notify.job.fileevent from Brindle: %ls",
             payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     std::wstring cloudId;
     document.stringValueForXQuery(L"//message/cloudid", cloudId);
     const std::vector<FinishedEvent> events = finishedEvents(document, fileEventTypes);
@@ -122,7 +116,7 @@ HandlerResult& QuillbayBLMessageProcessor::FileEventFromSyncCore(HandlerResult& 
         (event.type == kDeleteType ? record.deletedFiles : record.changedFiles)
             .push_back(event.target);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::showFileOperationTrayNotification(

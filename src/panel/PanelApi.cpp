@@ -28,12 +28,6 @@ constexpr const wchar_t* kUnresponsivePlugin = L"UnresponsivePlugin";
 constexpr const wchar_t* kBrindleNotRunning = L"Brindle is not running";
 constexpr const wchar_t* kUnknownCloudText = L"cloud-id is not a cloud of the user";
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 // What a response says, before it becomes a document.
 struct Outcome {
     bool success = false;
@@ -201,18 +195,19 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
     const Responder reply = responderFor(*this, kSetStatusResponse, request);
     std::optional<RequestFields> fields =
         openRequest(*this, reply, request, L"Mandatory fields are missing in input XML");
-    if (!fields || !settleCloud(*this, *fields, reply)) return answer(result, Status::kSuccess);
+    if (!fields || !settleCloud(*this, *fields, reply))
+        return answerStatus(result, Status::kSuccess);
     const std::wstring& cloudId = fields->cloudId;
     if (fields->sync.empty()) {
         reply(fields->requestId, cloudId, failed(kInvalidInput, L"sync field is missing"));
         hostLog(kLogError, kComponent, L"", L"Mandatory fields are missing in input XML");
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     const bool turnOn = fields->sync == L"on";
     if (!turnOn && fields->sync != L"off") {
         reply(fields->requestId, cloudId,
               failed(kInvalidInput, L"sync can be either 'on' or 'off'"));
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
 
     const std::int32_t state = turnOn ? kRequestedSyncOn : kRequestedSyncOff;
@@ -244,7 +239,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
     } else if (start) {
         TurnSyncOffOrPause(false, request.senderId, cloudId, true);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::CompleteSetFilesSyncStatusRequest(const std::wstring& cloudId,
@@ -289,7 +284,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest(
         reply(fields->requestId, fields->cloudId,
               succeeded(isSyncOn(*this, fields->cloudId) ? L"on" : L"off"));
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleGetCloudsListRequest(
@@ -297,7 +292,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleGetCloudsListRequest(
     const Responder reply = responderFor(*this, kCloudsListResponse, request);
     const std::optional<RequestFields> fields =
         openRequest(*this, reply, request, L"RequestId field is missing in the input XML");
-    if (!fields) return answer(result, Status::kSuccess);
+    if (!fields) return answerStatus(result, Status::kSuccess);
     XMLParser response;
     XmlElement root;
     std::wstring xml;
@@ -308,7 +303,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleGetCloudsListRequest(
     }
     sendResponse(cmdCtrClient.get(), kCloudsListResponse, xml, request.senderId,
                  request.senderVersion);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::GetActiveCloudRequest(HandlerResult& result,
@@ -316,12 +311,12 @@ HandlerResult& QuillbayBLMessageProcessor::GetActiveCloudRequest(HandlerResult& 
     hostLog(kLogWarning, kComponent, L"", L"Inside GetActiveCloudRequest");
     tqePrivate.handleGetActiveCloudRequest(request, isSignedIn,
                                            isWaitingForUpdateActiveCloudCompleted);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::ChangeActiveCloudRequest(HandlerResult& result,
                                                                     const MessageRequest& request) {
     hostLog(kLogWarning, kComponent, L"", L"Inside ChangeActiveCloudRequest");
     tqePrivate.handleChangeActiveCloudRequest(request.payload);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
