@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,10 +22,23 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// An installed program loads the module installed with it; one run from the
+// build tree loads the module built with it.
+std::string defaultModulePath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = self.parent_path() / QUILLBAY_INSTALLED_MODULE;
+        if (std::filesystem::exists(installed, ec)) return installed.lexically_normal().string();
+    }
+    return QUILLBAY_DEFAULT_MODULE;
+}
+
 void usage(std::ostream& out) {
     out << "usage: quillbay-host [--module PATH | --in-process] [--log-level N]\n"
            "                     [--payload-limit N] SCENARIO...\n"
-           "  --module PATH   load this module (default: " QUILLBAY_DEFAULT_MODULE
+           "  --module PATH   load this module (default: the one installed beside this\n"
+           "                  program, else " QUILLBAY_DEFAULT_MODULE
            ")\n"
            "  --in-process    drive the core linked into this program; its waits then run\n"
            "                  on the virtual clock that \"advance\" moves\n"
@@ -42,7 +56,7 @@ int main(int argc, char** argv) {
     // Narrow %s arguments in log formats are UTF-8.
     std::setlocale(LC_ALL, "C.UTF-8");
 
-    std::string modulePath = QUILLBAY_DEFAULT_MODULE;
+    std::string modulePath = defaultModulePath();
     bool inProcess = false;
     std::optional<int> logLevel;
     std::optional<std::size_t> payloadLimit;
