@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks that the installed
 # pieces are where a host looks for them and work together: the installed
-# stand-in hub, left to find the module itself, runs the installed scenario.
+# stand-in hub, left to find the module itself, runs each installed scenario.
 #
 # Inputs: BUILD_DIR, PREFIX, LIBDIR, BINDIR, DATADIR, MODULE_FILE.
 
@@ -21,13 +21,16 @@ foreach(file "${module}" "${host}" "${data}/scenarios/demo.scn" "${data}/scenari
   endif()
 endforeach()
 
-execute_process(COMMAND "${host}" "${data}/scenarios/demo.scn"
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the installed scenario failed (${result}):\n${errors}\n${output}")
-endif()
-string(FIND "${output}" "== module: ${module}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "the installed hub did not load the installed module:\n${output}")
-endif()
+file(GLOB scenarios "${data}/scenarios/*.scn")
+foreach(scenario ${scenarios})
+  execute_process(COMMAND "${host}" "${scenario}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the installed ${scenario} failed (${result}):\n${errors}\n${output}")
+  endif()
+  string(FIND "${output}" "== module: ${module}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the installed hub did not load the installed module:\n${output}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}")
