@@ -82,6 +82,11 @@ std::set<std::wstring> FolderManager::takeFailedMoveCloudIds() {
     return taken;
 }
 
+void FolderManager::setFailedMoveCloudIds(std::set<std::wstring> cloudIds) {
+    std::lock_guard guard(mutex_);
+    failedMoveCloudIds = std::move(cloudIds);
+}
+
 std::wstring FolderManager::profileFolder() {
     std::wstring path;
     FileUtils::getSpecialFolderPath(kProfileFolderId, path);

@@ -67,6 +67,8 @@ class FolderManager {
     std::set<std::wstring> getFailedMoveCloudIds();
     // Hands out the set and empties it.
     std::set<std::wstring> takeFailedMoveCloudIds();
+    // Puts the set back after moves that undid a failed move emptied it.
+    void setFailedMoveCloudIds(std::set<std::wstring> cloudIds);
 
     FSUIManager& favoritesManager() { return fsuiManager; }
 

@@ -1,7 +1,6 @@
 // The folder manager's view of the panel processor.
 
 #include "applet/AnalyticsEventData.h"
-#include "applet/Logging.h"
 #include "data/FolderManager.h"
 #include "handlers/TqePrivate.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -21,13 +20,10 @@ class ProcessorFolderPanel final : public FolderManager::Panel {
         }
     }
 
-    void onFolderMoveFailed(FolderManager& manager, const std::wstring& cloudId) override {
-        // The move-failure dialog belongs to the folder-move handlers; until
-        // they are in place the failure is logged and the set emptied.
-        for (const std::wstring& failed : manager.takeFailedMoveCloudIds()) {
-            hostLog(kLogError, L"FolderManager", L"",
-                    L"Sync folder of cloud %ls could not be moved (%ls)", failed, cloudId);
-        }
+    void onFolderMoveFailed(FolderManager& /*manager*/, const std::wstring& cloudId) override {
+        // The processor's own manager is the one that moves folders.
+        if (QuillbayBLMessageProcessor* p = QuillbayBLMessageProcessor::GetInstance())
+            p->onFolderMoveFailed(cloudId);
     }
 
     void showCleanUpFailedDialogAfterMove(const std::wstring& oldPath) override {

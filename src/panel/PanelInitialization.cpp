@@ -222,9 +222,18 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     //   handler), "NoInternetScrimClick", "StatusBarResumeSync", "StatusBarPauseSync"
 
     // Sync-folder location changes:
-    //   "GetPreferencesMetadata", "MoveSyncFolderClicked",
-    //   "MoveSyncFolderClickedCancel" + "NetworkDriveErrorDialogClickedCancel" (one handler),
-    //   "NetworkDriveErrorDialogClicked", "ShowFileOpenDialog_Response"
+    RegisterPayloadHandler(L"GetPreferencesMetadata",
+                           &QuillbayBLMessageProcessor::GetPreferencesMetadata);
+    RegisterPayloadHandler(L"MoveSyncFolderClicked",
+                           &QuillbayBLMessageProcessor::MoveSyncFolderClicked);
+    RegisterPayloadHandler(L"MoveSyncFolderClickedCancel",
+                           &QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel);
+    RegisterPayloadHandler(L"NetworkDriveErrorDialogClickedCancel",
+                           &QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel);
+    RegisterPayloadHandler(L"NetworkDriveErrorDialogClicked",
+                           &QuillbayBLMessageProcessor::NetworkDriveErrorDialogClicked);
+    RegisterPayloadHandler(L"ShowFileOpenDialog_Response",
+                           &QuillbayBLMessageProcessor::ShowFileOpenDialog_Response);
 
     // Sync-package install and update:
     RegisterRequestHandler(L"InitSyncWorkflow", &QuillbayBLMessageProcessor::InitSyncWorkflow);

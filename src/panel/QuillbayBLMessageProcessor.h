@@ -633,6 +633,27 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
                              bool restore);
     void showFolderMoveAlert();
     void hideFolderMoveAlert();
+    // Shows the failure of the last moves and empties the folder manager's
+    // set of failed clouds. The dialog offers the attempted parent folder
+    // when one is given, else the described cloud's recorded location.
+    void onFolderMoveFailed(const std::wstring& cloudId, const std::wstring& attemptedParent = {});
+
+    // Choosing a new sync-folder location (SyncFolderLocationChanges.cpp).
+    HandlerResult& ShowFileOpenDialog_Response(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& MoveSyncFolderClicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& MoveSyncFolderClickedCancel(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& NetworkDriveErrorDialogClicked(HandlerResult& result,
+                                                  const std::wstring& payload);
+    HandlerResult& GetPreferencesMetadata(HandlerResult& result, const std::wstring& payload);
+    void ShowChangeLocationDialog(const std::wstring& cloudId, const std::wstring& newPath);
+    void ShowNetworkDriveErrorDialog(const std::wstring& cloudId);
+    // The cloud and parent folder that the open confirmation dialog offers;
+    // only its answer moves folders, and only there. Guarded by stateLock.
+    struct PendingLocationChange {
+        std::wstring cloudId;
+        std::wstring path;
+    };
+    std::optional<PendingLocationChange> pendingLocationChange;
 
     // Where the UI's links and buttons lead (UIActionTargets.cpp).
     void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);

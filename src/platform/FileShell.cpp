@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,6 +142,46 @@ std::mutex hiddenMutex;
 std::mutex openerMutex;
 FolderOpener installedOpener;
 
+std::mutex probeMutex;
+FileSystemTypeProbe installedProbe;
+
+// statfs's f_type of the network file systems.
+constexpr std::uint64_t kNetworkFileSystems[] = {
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x01021997,  // 9p
+    0x65735546,  // FUSE
+};
+
+bool statfsType(const std::wstring& path, std::uint64_t& type) {
+    std::string native;
+    StringUtils::nativeToUTF8(path, native);
+    struct statfs info {};
+    if (::statfs(native.c_str(), &info) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.f_type));
+    return true;
+}
+
+// The path itself when something is there, else its nearest ancestor that
+// exists; "/" or "." when none does.
+std::wstring nearestExisting(std::wstring path) {
+    while (!path.empty() && !pathExists(path)) {
+        const auto slash = path.find_last_of(L'/');
+        if (slash == std::wstring::npos) {
+            path.clear();
+        } else {
+            path.erase(slash == 0 ? 1 : slash);
+            if (path == L"/") break;
+        }
+    }
+    return path.empty() ? std::wstring(L".") : path;
+}
+
 bool spawnXdgOpen(const std::wstring& path) {
     std::wstring absolute;
     if (!canonicalPath(path, absolute)) return false;
@@ -258,6 +299,27 @@ std::wstring pathFileName(const std::wstring& path) {
     if (path.size() < 2) return path;
     const auto separator = path.find_last_of(kPathSeparator, path.size() - 2);
     return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+void setFileSystemTypeProbe(FileSystemTypeProbe probe) {
+    std::lock_guard lock(probeMutex);
+    installedProbe = std::move(probe);
+}
+
+bool isNetworkPath(const std::wstring& path) {
+    if (path.starts_with(L"//")) return true;
+    FileSystemTypeProbe probe;
+    {
+        std::lock_guard lock(probeMutex);
+        probe = installedProbe;
+    }
+    const std::wstring existing = nearestExisting(path);
+    std::uint64_t type = 0;
+    if (!(probe ? probe(existing, type) : statfsType(existing, type))) return false;
+    for (std::uint64_t network : kNetworkFileSystems) {
+        if (type == network) return true;
+    }
+    return false;
 }
 
 }  // namespace platform

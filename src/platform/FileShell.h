@@ -3,6 +3,7 @@
 // What the original took from the desktop shell: the special folders, the
 // hidden state of a folder and opening a folder in the file manager.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,5 +37,15 @@ bool openFolderInFileManager(const std::wstring& path);
 // a trailing separator stays with the component before it ("a/b/" gives
 // "b/"); a path without a separator is its own name.
 std::wstring pathFileName(const std::wstring& path);
+
+// The type of the file system that holds an existing path (statfs's f_type);
+// false when it cannot be read. Tests install a probe in its place.
+using FileSystemTypeProbe = std::function<bool(const std::wstring& path, std::uint64_t& type)>;
+// An empty probe restores the default.
+void setFileSystemTypeProbe(FileSystemTypeProbe probe);
+// The path lies on another machine: it begins with "//", or its nearest
+// existing folder is on a network file system (NFS, SMB/CIFS, 9p or FUSE,
+// which is where sshfs and the desktop's network mounts live).
+bool isNetworkPath(const std::wstring& path);
 
 }  // namespace platform

@@ -298,7 +298,7 @@ TEST_F(SyncToggleMoveTest, AFailedMoveRestartsTheJobsThatWereTurnedOff) {
     platform::injectFileFault(platform::FileOperation::kCopy, source + L"/kept.txt", 5, 100);
     EXPECT_FALSE(p->TurnSyncOnOrResume(false, L"Settings", kAcme, false));
     EXPECT_TRUE(fs::is_directory(StringUtils::toUTF8String(source)));
-    EXPECT_TRUE(hasLog(L"could not be moved"));
+    EXPECT_TRUE(hasLog(L"Showing FolderCreationFailedDialog due to move operation failure"));
     // Not every cloud is left off: the jobs are made again in their states.
     std::vector<std::wstring> created = cloudsOf(L"create");
     std::sort(created.begin(), created.end());

@@ -171,7 +171,7 @@ TEST_F(SyncErrorDialogsTest, CleanUpDialogOnlyInforms) {
     EXPECT_FALSE(record(L""));
 }
 
-TEST_F(SyncErrorDialogsTest, RestoreThatFailsShowsTheRestoreDialogUnderTheProfileFolder) {
+TEST_F(SyncErrorDialogsTest, RestoreMovesUnderTheProfileFolderBehindTheMoveAlert) {
     processor().canSelfUpdate = false;
     EXPECT_TRUE(processor().HandleRestoreFailure(kPublicCloud, L"restore", L"FolderCreationFailed",
                                                  L"/chosen", L"Tessaly Files"));
@@ -179,35 +179,36 @@ TEST_F(SyncErrorDialogsTest, RestoreThatFailsShowsTheRestoreDialogUnderTheProfil
     EXPECT_TRUE(
         hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
                L"move failure"));
-    EXPECT_TRUE(
-        hasLog(L"Showing FolderRestoreFailedDialog due to restoreFailed for Move Operation"));
-    ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/errorType"), L"FolderRestoreFailed");
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"), L"MoveFailure");
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), profileFolder());
-    EXPECT_EQ(countSent(L"ChangeFolderLocationInPrefUI"), 0u);
+    EXPECT_TRUE(dialogs().empty());
+    const std::vector<std::wstring> locations = payloadsOf(L"ChangeFolderLocationInPrefUI");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(xpath(locations[0], L"/data/folderLocation"), profileFolder());
+    const std::vector<std::wstring> alerts = payloadsOf(L"ShowAlert");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(xpath(alerts[0], L"/AlertData/visibilityState"), L"modal");
+    EXPECT_EQ(xpath(alerts[1], L"/AlertData/visibilityState"), L"hide_modal");
     EXPECT_TRUE(processor().canSelfUpdate);
 }
 
 TEST_F(SyncErrorDialogsTest, RetryOfARestoreRestoresUnderTheProfileFolder) {
     processor().HandleRestoreFailure(kPublicCloud, L"retry", L"FolderRestoreFailed", L"/chosen",
                                      L"Tessaly Files");
-    EXPECT_TRUE(hasLog(L"not moved to " + profileFolder()));
-    ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), profileFolder());
-
-    // Its flag still set, the dialog is not shown again.
-    processor().HandleRestoreFailure(kPublicCloud, L"retry", L"FolderRestoreFailed", L"/chosen",
-                                     L"Tessaly Files");
-    EXPECT_EQ(dialogs().size(), 1u);
+    const std::vector<std::wstring> locations = payloadsOf(L"ChangeFolderLocationInPrefUI");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(xpath(locations[0], L"/data/folderLocation"), profileFolder());
 }
 
-TEST_F(SyncErrorDialogsTest, RetryOfACreationWhoseMoveFailsChangesNoLocation) {
+TEST_F(SyncErrorDialogsTest, RetryOfACreationWhoseMoveFailsShowsTheFailureAgain) {
     processor().canSelfUpdate = false;
+    // Without a signed-in user in the database the new location cannot be
+    // recorded, so the move fails before any folder moves.
     processor().HandleRestoreFailure(kPublicCloud, L"retry", L"FolderCreationFailed", L"/chosen",
                                      L"Tessaly Files");
-    EXPECT_TRUE(hasLog(L"not moved to /chosen"));
     EXPECT_EQ(countSent(L"ChangeFolderLocationInPrefUI"), 0u);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/errorType"), L"FolderCreationFailed");
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"), L"MoveFailure");
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/chosen");
     EXPECT_TRUE(processor().canSelfUpdate);
 }
 
@@ -216,12 +217,13 @@ TEST_F(SyncErrorDialogsTest, OtherAnswersDoNothing) {
                                      L"Tessaly Files");
     processor().HandleRestoreFailure(kPublicCloud, L"retry", L"FolderMissing", L"/chosen",
                                      L"Tessaly Files");
-    EXPECT_FALSE(hasLog(L"not moved to"));
+    EXPECT_EQ(countSent(L"ShowAlert"), 0u);
     EXPECT_TRUE(dialogs().empty());
 }
 
 TEST_F(SyncErrorDialogsTest, JobManagerRestoreGoesBackWithoutTheMoveAlert) {
-    EXPECT_FALSE(processor().restoreJobFoldersAfterMoveError(kPublicCloud));
+    EXPECT_TRUE(processor().restoreJobFoldersAfterMoveError(kPublicCloud));
+    EXPECT_EQ(countSent(L"ShowAlert"), 0u);
     EXPECT_TRUE(
         hasLog(L"handleRestoreOnMoveError called by clicking restore on the scrim due to "
                L"folder Creation failed"));

@@ -175,19 +175,21 @@ TEST_F(DialogReplyTest, TurnSyncOffForgetsTheDialogAndClearsOnlyItsFlag) {
 
 TEST_F(DialogReplyTest, AnswersToAFailedMoveGoToTheRestoreWithTheRecordedContext) {
     // The reply names another place; the panel moves to the one it offered.
+    // That move fails too (no user in the database), so its dialog is up again.
     EXPECT_EQ(reply(L"retry", L"FolderCreationFailed", L"Other", L"/forged").reply, L"Success");
-    EXPECT_TRUE(hasLog(L"not moved to /stored"));
-    EXPECT_FALSE(hasLog(L"not moved to /forged"));
-    EXPECT_FALSE(record(kPrivateCloud));
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/stored");
+    EXPECT_EQ(record(kPrivateCloud)->location, L"/stored");
 }
 
 TEST_F(DialogReplyTest, RestoreOfAFailedMoveRestoresUnderTheProfileFolder) {
     EXPECT_EQ(reply(L"restore", L"FolderCreationFailed").reply, L"Success");
     EXPECT_TRUE(hasLog(L"due to move failure"));
-    // The restore failed too: its own dialog is up and recorded.
-    ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(xpath(dialogs()[0], L"/data/errorType"), L"FolderRestoreFailed");
-    EXPECT_EQ(record(kPrivateCloud)->errorType, L"FolderRestoreFailed");
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_FALSE(record(kPrivateCloud));
+    const std::vector<std::wstring> locations = payloadsOf(L"ChangeFolderLocationInPrefUI");
+    ASSERT_EQ(locations.size(), 1u);
+    EXPECT_EQ(xpath(locations[0], L"/data/folderLocation"), profileFolder());
 }
 
 struct ForgedReplyCase {

@@ -1,0 +1,212 @@
+// The user chooses a new place for the sync folders in the preferences: the
+// container's folder picker answers, the panel UI asks the user to confirm
+// (or says that a network drive cannot hold the folders), and the answer
+// moves the folders. Also the panel's entry in the hub preferences.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "applet/AlertWithListData.h"
+#include "applet/ContainerClient.h"
+#include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/FileShell.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
+constexpr const wchar_t* kUIId = L"Quillbay_UI";
+constexpr const wchar_t* kUIVersion = L"1.0";
+constexpr const wchar_t* kSamePath = L"Fail: new path is same as old path";
+
+std::wstring valueAt(XMLParser& document, const wchar_t* query) {
+    std::wstring value;
+    document.stringValueForXQuery(query, value);
+    return value;
+}
+
+bool isWithin(const std::wstring& path, const std::wstring& folder) {
+    if (path == folder) return true;
+    const std::wstring prefix =
+        folder == platform::kPathSeparatorString ? folder : folder + platform::kPathSeparator;
+    return path.starts_with(prefix);
+}
+
+// A parent folder that is a sync folder or lies inside one: the folder would
+// be copied into its own tree and then deleted.
+bool liesInSyncFolder(const std::wstring& path, const std::vector<std::wstring>& syncFolders) {
+    std::wstring chosen;
+    if (!platform::canonicalPath(path, chosen)) return false;
+    for (const std::wstring& folder : syncFolders) {
+        std::wstring resolved;
+        if (!folder.empty() && platform::canonicalPath(folder, resolved) &&
+            isWithin(chosen, resolved))
+            return true;
+    }
+    return false;
+}
+
+void sendLocationDialog(QuillbayBLMessageProcessor& p, AlertWithListData& dialog,
+                        const std::wstring& messageName, const std::wstring& cloudId,
+                        const std::wstring* path) {
+    PayloadDocument context(L"filePath");
+    context.add(L"cloudID", cloudId);
+    if (path != nullptr) context.add(L"path", *path);
+    dialog.type = AlertWithListData::kModal;
+    dialog.iconType = AlertWithListData::kIconFilesError;
+    dialog.context = context.text();
+    p.canSelfUpdate = false;
+    std::wstring reply;
+    p.sendToAppletAsync(reply, kUIId, kUIVersion, messageName, dialog.toXML());
+}
+
+}  // namespace
+
+HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
+    HandlerResult& result, const std::wstring& payload) {
+    canSelfUpdate = true;
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) {
+        hostLog(kLogError, kComponent, L"",
+                L"Unable to parse xml inside ShowFileOpenDialog_Response");
+        return answerStatus(result, Status::kFailure);
+    }
+    std::wstring cloudId = valueAt(document, L"//data/cloudID");
+    if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId(false);
+    const std::wstring path = valueAt(document, L"//data/path");
+    if (path.empty()) {
+        hostLog(kLogError, kComponent, L"",
+                L"FilePath recieve as empty in ShowFileOpenDialog_Response");
+        return answerStatus(result, Status::kFailure);
+    }
+
+    std::vector<std::wstring> syncFolders;
+    {
+        std::lock_guard lock(stateLock);
+        auto it = preferences.syncPreferences.find(cloudId);
+        if (it != preferences.syncPreferences.end()) syncFolders.push_back(it->second.folderPath);
+    }
+    if (!syncFolders.empty() && path == syncFolders.front()) return answerStatus(result, kSamePath);
+    if (dataManager) {
+        for (const std::wstring& id : tqePrivate.getCloudIds()) {
+            std::wstring folder;
+            if (dataManager->getSyncFolderPath(id, folder)) syncFolders.push_back(folder);
+        }
+    }
+    if (liesInSyncFolder(path, syncFolders)) {
+        hostLog(kLogInfo, kComponent, L"", L"The filepath %ls lies in a sync folder", path);
+        return answerStatus(result, kSamePath);
+    }
+
+    if (platform::isNetworkPath(path)) {
+        hostLog(kLogInfo, kComponent, L"",
+                L"The filepath you selected is on a network drive and therefore can't be moved");
+        ShowNetworkDriveErrorDialog(cloudId);
+    } else {
+        hostLog(kLogInfo, kComponent, L"",
+                L"The filepath you selected is fine and not on a network drive");
+        ShowChangeLocationDialog(cloudId, path);
+    }
+    return answerStatus(result, Status::kSuccess);
+}
+
+void QuillbayBLMessageProcessor::ShowChangeLocationDialog(const std::wstring& cloudId,
+                                                          const std::wstring& newPath) {
+    AlertWithListData dialog;
+    dialog.title = preferences.text(PrefText::DirectoryChangeConfirmationTitle);
+    dialog.heading = preferences.text(PrefText::DirectoryChangeConfirmationText);
+    dialog.okText = preferences.text(PrefText::DirectoryChangeConfirmationOK);
+    dialog.cancelText = preferences.text(PrefText::DirectoryChangeConfirmationCancel);
+    dialog.onActionMessage = L"MoveSyncFolderClicked";
+    {
+        std::lock_guard lock(stateLock);
+        pendingLocationChange = PendingLocationChange{cloudId, newPath};
+    }
+    sendLocationDialog(*this, dialog, L"CHANGE_SYNC_LOCATION_DIALOG", cloudId, &newPath);
+}
+
+void QuillbayBLMessageProcessor::ShowNetworkDriveErrorDialog(const std::wstring& cloudId) {
+    AlertWithListData dialog;
+    dialog.title = preferences.text(PrefText::NetworkDriveErrorTitle);
+    dialog.heading = preferences.text(PrefText::NetworkDriveErrorText);
+    dialog.okText = preferences.text(PrefText::NetworkDriveErrorConfirmationText);
+    dialog.cancelText = preferences.text(PrefText::DirectoryChangeConfirmationCancel);
+    dialog.onActionMessage = L"NetworkDriveErrorDialogClicked";
+    {
+        // The confirmation dialog this one replaces no longer offers a move.
+        std::lock_guard lock(stateLock);
+        pendingLocationChange.reset();
+    }
+    sendLocationDialog(*this, dialog, L"CHANGE_SYNC_LOCATION_NETWORK_ERROR_DIALOG", cloudId,
+                       nullptr);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& result,
+                                                                 const std::wstring& payload) {
+    XMLParser document;
+    std::wstring path, cloudId;
+    if (document.initWithXMLString(payload)) {
+        path = valueAt(document, L"//filePath/path");
+        cloudId = valueAt(document, L"//filePath/cloudID");
+    }
+    // Any applet can send this message: only the answer to the dialog on
+    // screen moves folders, and only to the place that dialog offered.
+    PendingLocationChange pending;
+    {
+        std::lock_guard lock(stateLock);
+        if (!pendingLocationChange || pendingLocationChange->cloudId != cloudId ||
+            pendingLocationChange->path != path) {
+            hostLog(kLogWarning, kComponent, L"",
+                    L"No confirmation dialog offers %ls for cloudId %ls: the answer is ignored",
+                    path, cloudId);
+            return answerStatus(result, Status::kFailure);
+        }
+        pending = *pendingLocationChange;
+        pendingLocationChange.reset();
+    }
+    canSelfUpdate = true;
+    if (moveSyncFolder(pending.cloudId, pending.path))
+        sendChangeFolderLocationInPrefUI(pending.path);
+    BroadcastUpdateCloudsList();
+    return answerStatus(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel(
+    HandlerResult& result, const std::wstring& /*payload*/) {
+    {
+        std::lock_guard lock(stateLock);
+        pendingLocationChange.reset();
+    }
+    canSelfUpdate = true;
+    return answerStatus(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::NetworkDriveErrorDialogClicked(
+    HandlerResult& result, const std::wstring& payload) {
+    canSelfUpdate = true;
+    XMLParser document;
+    std::wstring cloudId;
+    if (document.initWithXMLString(payload)) cloudId = valueAt(document, L"//filePath/cloudID");
+    PayloadDocument picker(L"data");
+    picker.add(L"cloudID", cloudId);
+    if (nativeContainerClient) nativeContainerClient->showFileOpenDialogWithData(picker.text());
+    return answerStatus(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::GetPreferencesMetadata(HandlerResult& result,
+                                                                  const std::wstring& /*payload*/) {
+    result.status = nullptr;
+    result.text.clear();
+    if (isPanelUIHidden()) return result;
+    PayloadDocument metadata(L"PanelPreferencesMetadata");
+    metadata.add(L"icon", L"Files");
+    metadata.add(L"tabName", syncState.text(SyncText::Title));
+    result.text = metadata.text();
+    return result;
+}
