@@ -25,12 +25,6 @@ constexpr const wchar_t* kUIId = L"Quillbay_UI";
 constexpr const wchar_t* kUIVersion = L"1.0";
 constexpr const wchar_t* kSamePath = L"Fail: new path is same as old path";
 
-std::wstring valueAt(XMLParser& document, const wchar_t* query) {
-    std::wstring value;
-    document.stringValueForXQuery(query, value);
-    return value;
-}
-
 bool isWithin(const std::wstring& path, const std::wstring& folder) {
     if (path == folder) return true;
     const std::wstring prefix =
@@ -52,18 +46,52 @@ bool liesInSyncFolder(const std::wstring& path, const std::vector<std::wstring>&
     return false;
 }
 
-void sendLocationDialog(QuillbayBLMessageProcessor& p, AlertWithListData& dialog,
-                        const std::wstring& messageName, const std::wstring& cloudId,
-                        const std::wstring* path) {
+// What tells the two location dialogs apart.
+struct LocationDialog {
+    PrefText title;
+    PrefText heading;
+    PrefText okText;
+    const wchar_t* onActionMessage;
+    const wchar_t* messageName;
+};
+
+const LocationDialog kChangeLocation{PrefText::DirectoryChangeConfirmationTitle,
+                                     PrefText::DirectoryChangeConfirmationText,
+                                     PrefText::DirectoryChangeConfirmationOK,
+                                     L"MoveSyncFolderClicked", L"CHANGE_SYNC_LOCATION_DIALOG"};
+const LocationDialog kNetworkDrive{
+    PrefText::NetworkDriveErrorTitle, PrefText::NetworkDriveErrorText,
+    PrefText::NetworkDriveErrorConfirmationText, L"NetworkDriveErrorDialogClicked",
+    L"CHANGE_SYNC_LOCATION_NETWORK_ERROR_DIALOG"};
+
+// Shows the dialog; the confirmation dialog's offer (cloud and path) becomes
+// the one its answer may act on, the network-drive dialog withdraws any.
+void showLocationDialog(QuillbayBLMessageProcessor& p, const LocationDialog& kind,
+                        const std::wstring& cloudId, const std::wstring* path) {
+    AlertWithListData dialog;
+    dialog.type = AlertWithListData::kModal;
+    dialog.iconType = AlertWithListData::kIconFilesError;
+    dialog.title = p.preferences.text(kind.title);
+    dialog.heading = p.preferences.text(kind.heading);
+    dialog.okText = p.preferences.text(kind.okText);
+    dialog.cancelText = p.preferences.text(PrefText::DirectoryChangeConfirmationCancel);
+    dialog.onActionMessage = kind.onActionMessage;
     PayloadDocument context(L"filePath");
     context.add(L"cloudID", cloudId);
     if (path != nullptr) context.add(L"path", *path);
-    dialog.type = AlertWithListData::kModal;
-    dialog.iconType = AlertWithListData::kIconFilesError;
     dialog.context = context.text();
+    {
+        std::lock_guard lock(p.stateLock);
+        if (path != nullptr) {
+            p.pendingLocationChange =
+                QuillbayBLMessageProcessor::PendingLocationChange{cloudId, *path};
+        } else {
+            p.pendingLocationChange.reset();
+        }
+    }
     p.canSelfUpdate = false;
     std::wstring reply;
-    p.sendToAppletAsync(reply, kUIId, kUIVersion, messageName, dialog.toXML());
+    p.sendToAppletAsync(reply, kUIId, kUIVersion, kind.messageName, dialog.toXML());
 }
 
 }  // namespace
@@ -77,9 +105,10 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
                 L"Unable to parse xml inside ShowFileOpenDialog_Response");
         return answerStatus(result, Status::kFailure);
     }
-    std::wstring cloudId = valueAt(document, L"//data/cloudID");
+    std::wstring cloudId, path;
+    document.stringValueForXQuery(L"//data/cloudID", cloudId);
     if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId(false);
-    const std::wstring path = valueAt(document, L"//data/path");
+    document.stringValueForXQuery(L"//data/path", path);
     if (path.empty()) {
         hostLog(kLogError, kComponent, L"",
                 L"FilePath recieve as empty in ShowFileOpenDialog_Response");
@@ -118,33 +147,17 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
 
 void QuillbayBLMessageProcessor::ShowChangeLocationDialog(const std::wstring& cloudId,
                                                           const std::wstring& newPath) {
-    AlertWithListData dialog;
-    dialog.title = preferences.text(PrefText::DirectoryChangeConfirmationTitle);
-    dialog.heading = preferences.text(PrefText::DirectoryChangeConfirmationText);
-    dialog.okText = preferences.text(PrefText::DirectoryChangeConfirmationOK);
-    dialog.cancelText = preferences.text(PrefText::DirectoryChangeConfirmationCancel);
-    dialog.onActionMessage = L"MoveSyncFolderClicked";
-    {
-        std::lock_guard lock(stateLock);
-        pendingLocationChange = PendingLocationChange{cloudId, newPath};
-    }
-    sendLocationDialog(*this, dialog, L"CHANGE_SYNC_LOCATION_DIALOG", cloudId, &newPath);
+    showLocationDialog(*this, kChangeLocation, cloudId, &newPath);
 }
 
 void QuillbayBLMessageProcessor::ShowNetworkDriveErrorDialog(const std::wstring& cloudId) {
-    AlertWithListData dialog;
-    dialog.title = preferences.text(PrefText::NetworkDriveErrorTitle);
-    dialog.heading = preferences.text(PrefText::NetworkDriveErrorText);
-    dialog.okText = preferences.text(PrefText::NetworkDriveErrorConfirmationText);
-    dialog.cancelText = preferences.text(PrefText::DirectoryChangeConfirmationCancel);
-    dialog.onActionMessage = L"NetworkDriveErrorDialogClicked";
-    {
-        // The confirmation dialog this one replaces no longer offers a move.
-        std::lock_guard lock(stateLock);
-        pendingLocationChange.reset();
-    }
-    sendLocationDialog(*this, dialog, L"CHANGE_SYNC_LOCATION_NETWORK_ERROR_DIALOG", cloudId,
-                       nullptr);
+    showLocationDialog(*this, kNetworkDrive, cloudId, nullptr);
+}
+
+void QuillbayBLMessageProcessor::showFolderPicker(const std::wstring& cloudId) {
+    PayloadDocument picker(L"data");
+    picker.add(L"cloudID", cloudId);
+    if (nativeContainerClient) nativeContainerClient->showFileOpenDialogWithData(picker.text());
 }
 
 HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& result,
@@ -152,8 +165,8 @@ HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& 
     XMLParser document;
     std::wstring path, cloudId;
     if (document.initWithXMLString(payload)) {
-        path = valueAt(document, L"//filePath/path");
-        cloudId = valueAt(document, L"//filePath/cloudID");
+        document.stringValueForXQuery(L"//filePath/path", path);
+        document.stringValueForXQuery(L"//filePath/cloudID", cloudId);
     }
     // Any applet can send this message: only the answer to the dialog on
     // screen moves folders, and only to the place that dialog offered.
@@ -192,10 +205,9 @@ HandlerResult& QuillbayBLMessageProcessor::NetworkDriveErrorDialogClicked(
     canSelfUpdate = true;
     XMLParser document;
     std::wstring cloudId;
-    if (document.initWithXMLString(payload)) cloudId = valueAt(document, L"//filePath/cloudID");
-    PayloadDocument picker(L"data");
-    picker.add(L"cloudID", cloudId);
-    if (nativeContainerClient) nativeContainerClient->showFileOpenDialogWithData(picker.text());
+    if (document.initWithXMLString(payload))
+        document.stringValueForXQuery(L"//filePath/cloudID", cloudId);
+    showFolderPicker(cloudId);
     return answerStatus(result, Status::kSuccess);
 }
 

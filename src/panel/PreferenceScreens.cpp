@@ -241,9 +241,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
         }
     } else if (action == L"ChangeFolderLocation") {
         canSelfUpdate = false;
-        PayloadDocument picker(L"data");
-        picker.add(L"cloudID", cloudId);
-        if (nativeContainerClient) nativeContainerClient->showFileOpenDialogWithData(picker.text());
+        showFolderPicker(cloudId);
     }
     return answerStatus(result, Status::kSuccess);
 }

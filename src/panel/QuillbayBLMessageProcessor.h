@@ -647,6 +647,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     HandlerResult& GetPreferencesMetadata(HandlerResult& result, const std::wstring& payload);
     void ShowChangeLocationDialog(const std::wstring& cloudId, const std::wstring& newPath);
     void ShowNetworkDriveErrorDialog(const std::wstring& cloudId);
+    // Asks the native container for the folder picker; its answer comes as
+    // "ShowFileOpenDialog_Response".
+    void showFolderPicker(const std::wstring& cloudId);
     // The cloud and parent folder that the open confirmation dialog offers;
     // only its answer moves folders, and only there. Guarded by stateLock.
     struct PendingLocationChange {
