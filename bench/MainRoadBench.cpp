@@ -123,37 +123,67 @@ void BM_ProgressThroughProcessMessage(benchmark::State& state) {
     }
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
+// The floor's side of the boundary: pugixml converting the wide payload
+// itself, reading the values as it stores them, and writing wide text.
+struct WideWriter : pugi::xml_writer {
+    std::wstring text;
     void write(const void* data, size_t size) override {
-        text.append(static_cast<const char*>(data), size);
+        text.append(static_cast<const wchar_t*>(data), size / sizeof(wchar_t));
     }
 };
 
-std::string serialise(const pugi::xml_document& doc) {
-    StringWriter writer;
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+std::wstring serialise(const pugi::xml_document& doc) {
+    WideWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_wchar);
     return writer.text;
 }
 
+void loadWide(pugi::xml_document& doc, const std::wstring& payload) {
+    doc.load_buffer(payload.data(), payload.size() * sizeof(wchar_t), pugi::parse_default,
+                    pugi::encoding_wchar);
+}
+
+// The first match of each query, as the module reads them.
+template <std::size_t N>
+std::array<std::string, N> readAll(const std::array<pugi::xpath_query, N>& queries,
+                                   const pugi::xml_document& doc) {
+    std::array<std::string, N> values;
+    for (std::size_t i = 0; i < N; ++i)
+        values[i] = queries[i].evaluate_node(doc).node().child_value();
+    return values;
+}
+
 void addText(pugi::xml_node parent, const char* name, const std::string& value) {
-    parent.append_child(name).append_child(pugi::node_pcdata).set_value(value.c_str());
+    pugi::xml_node child = parent.append_child(name);
+    if (!value.empty()) child.append_child(pugi::node_pcdata).set_value(value.c_str());
+}
+
+void addReceiver(pugi::xml_node root) {
+    pugi::xml_node receiver = root.append_child("ActionReceiverClientInfo");
+    addText(receiver, "id", "Quillbay_BL");
+    addText(receiver, "version", "1.0");
+    addText(receiver, "instanceId", "bench");
+}
+
+std::wstring syncIcon() {
+    pugi::xml_document icon;
+    pugi::xml_node iconRoot = icon.append_child("NotificationIconData");
+    addText(iconRoot, "iconType", "sync");
+    addText(iconRoot, "showCount", "false");
+    addText(iconRoot, "count", "0");
+    return serialise(icon);
 }
 
 // The floor: the same payload parsed and read with pugixml, the texts
 // filled, and the same three outgoing documents built and serialised.
 void BM_ProgressPugixmlFloor(benchmark::State& state) {
-    const std::string utf8 = StringUtils::toUTF8String(kProgressPayload);
     const std::array<pugi::xpath_query, 4> queries = {
         pugi::xpath_query("//message/cloudid"), pugi::xpath_query("//message/items"),
         pugi::xpath_query("//message/total"), pugi::xpath_query("//message/timeleft")};
     for (auto _ : state) {
         pugi::xml_document in;
-        in.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
-        std::array<std::string, 4> values;
-        for (std::size_t i = 0; i < queries.size(); ++i) {
-            values[i] = queries[i].evaluate_node(in).node().child_value();
-        }
+        loadWide(in, kProgressPayload);
+        const std::array<std::string, 4> values = readAll(queries, in);
         const std::string message = "Syncing " + values[1] + " of " + values[2] + " files";
         const std::string progress = std::to_string(std::stoi(values[3]) / 60) + " minutes left";
 
@@ -166,10 +196,7 @@ void BM_ProgressPugixmlFloor(benchmark::State& state) {
         addText(root, "actionType", "pause");
         addText(root, "onActionMessage", "StatusBarPauseSync");
         addText(root, "context", "");
-        pugi::xml_node receiver = root.append_child("ActionReceiverClientInfo");
-        addText(receiver, "id", "Quillbay_BL");
-        addText(receiver, "version", "1.0");
-        addText(receiver, "instanceId", "bench");
+        addReceiver(root);
         benchmark::DoNotOptimize(serialise(bar));
 
         pugi::xml_document counts;
@@ -178,12 +205,106 @@ void BM_ProgressPugixmlFloor(benchmark::State& state) {
         addText(data, "totalFiles", values[2]);
         benchmark::DoNotOptimize(serialise(counts));
 
-        pugi::xml_document icon;
-        pugi::xml_node iconRoot = icon.append_child("NotificationIconData");
-        addText(iconRoot, "iconType", "sync");
-        addText(iconRoot, "showCount", "false");
-        addText(iconRoot, "count", "0");
-        benchmark::DoNotOptimize(serialise(icon));
+        benchmark::DoNotOptimize(syncIcon());
+    }
+}
+
+const std::wstring kStatusPayload =
+    L"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><majorstate>syncing"
+    L"</majorstate><minorstate>transferring</minorstate></message>";
+
+// One status that repeats the cloud's state: the queue, the engine state, the
+// view-state machine (the network alert is hidden again, the icon set) and
+// no view update, since nothing changed.
+void BM_StatusThroughProcessMessage(benchmark::State& state) {
+    QuillbayBLMessageProcessor& p = signedInPanel();
+    const HostMessage message =
+        engineMessage(L"sync.out.notify.job.status", kStatusPayload.c_str());
+    for (auto _ : state) {
+        ReleaseFunction release = nullptr;
+        const wchar_t* reply = processMessage(&message, &release);
+        benchmark::DoNotOptimize(reply);
+        if (release) release(reply);
+    }
+    std::lock_guard lock(p.stateLock);
+    if (p.syncState[kProgressCloud].viewState != WV_STATE_SYNCING) {
+        state.SkipWithError("the status did not keep the cloud syncing");
+    }
+}
+
+// Its floor: the payload parsed once, the five values the handlers read, and
+// the alert and the notification icon built and serialised.
+void BM_StatusPugixmlFloor(benchmark::State& state) {
+    const std::array<pugi::xpath_query, 5> queries = {
+        pugi::xpath_query("//message/cloudid"), pugi::xpath_query("//message/status"),
+        pugi::xpath_query("//message/majorstate"), pugi::xpath_query("//message/minorstate"),
+        pugi::xpath_query("//message/doNotNotify")};
+    for (auto _ : state) {
+        pugi::xml_document in;
+        loadWide(in, kStatusPayload);
+        benchmark::DoNotOptimize(readAll(queries, in));
+
+        pugi::xml_document alert;
+        pugi::xml_node root = alert.append_child("AlertData");
+        addText(root, "showIcon", "false");
+        addText(root, "iconType", "panel");
+        addText(root, "titleText", "");
+        addText(root, "alertText", "");
+        addText(root, "isModal", "false");
+        addText(root, "isAutoRetry", "false");
+        addText(root, "onActionMessage", "NoInternetScrimClick");
+        addText(root, "context", "");
+        addText(root, "okText", "");
+        addText(root, "cancelText", "");
+        addText(root, "visibilityState", "hide_no_network");
+        addReceiver(root);
+        benchmark::DoNotOptimize(serialise(alert));
+
+        benchmark::DoNotOptimize(syncIcon());
+    }
+}
+
+const std::wstring kQuotaPayload =
+    L"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><total>1073741824</total>"
+    L"<used>536870912</used></message>";
+
+// One quota notification that repeats the cloud's quota: the status request,
+// the quota texts and no view update.
+void BM_QuotaThroughProcessMessage(benchmark::State& state) {
+    QuillbayBLMessageProcessor& p = signedInPanel();
+    const HostMessage message = engineMessage(L"sync.out.notify.job.quota", kQuotaPayload.c_str());
+    for (auto _ : state) {
+        ReleaseFunction release = nullptr;
+        const wchar_t* reply = processMessage(&message, &release);
+        benchmark::DoNotOptimize(reply);
+        if (release) release(reply);
+    }
+    std::lock_guard lock(p.stateLock);
+    if (p.syncState[kProgressCloud].usedSpace != 536870912) {
+        state.SkipWithError("the quota did not reach the cloud's record");
+    }
+}
+
+// Its floor: the payload parsed, three values read, and the status request
+// built and serialised.
+void BM_QuotaPugixmlFloor(benchmark::State& state) {
+    const std::array<pugi::xpath_query, 3> queries = {pugi::xpath_query("//message/cloudid"),
+                                                      pugi::xpath_query("//message/total"),
+                                                      pugi::xpath_query("//message/used")};
+    for (auto _ : state) {
+        pugi::xml_document in;
+        loadWide(in, kQuotaPayload);
+        const std::array<std::string, 3> values = readAll(queries, in);
+        benchmark::DoNotOptimize(std::stoll(values[1]) + std::stoll(values[2]));
+
+        pugi::xml_document request;
+        pugi::xml_node root = request.append_child("message");
+        addText(root, "userid", "");
+        addText(root, "cloudid", values[0]);
+        addText(root, "requestid", "bench");
+        addText(root, "job", "files");
+        addText(root, "type", "sync.in.request.job.getstatus");
+        benchmark::DoNotOptimize(serialise(request));
     }
 }
 
@@ -237,6 +358,10 @@ void BM_StatusBurst(benchmark::State& state) {
 
 BENCHMARK(BM_ProgressThroughProcessMessage);
 BENCHMARK(BM_ProgressPugixmlFloor);
+BENCHMARK(BM_StatusThroughProcessMessage);
+BENCHMARK(BM_StatusPugixmlFloor);
+BENCHMARK(BM_QuotaThroughProcessMessage);
+BENCHMARK(BM_QuotaPugixmlFloor);
 BENCHMARK(BM_StatusBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
