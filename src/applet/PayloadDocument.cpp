@@ -1,30 +1,34 @@
 #include "applet/PayloadDocument.h"
 
+#include "utils/StringUtils.h"
+
 PayloadDocument::PayloadDocument(const std::wstring& rootName) {
     valid_ = parser_.initWithXMLString(L"<" + rootName + L"/>") && parser_.getRootNode(root_);
 }
 
-bool PayloadDocument::add(const std::wstring& name, const std::wstring& value) {
+bool PayloadDocument::add(std::wstring_view name, std::wstring_view value) {
     if (!valid_) return false;
     return parser_.addChildToNode(name, value, root_);
 }
 
-bool PayloadDocument::add(const std::wstring& name, const std::wstring& value,
-                          const XmlElement& parent, XmlElement& appended) {
+bool PayloadDocument::add(std::wstring_view name, std::wstring_view value, const XmlElement& parent,
+                          XmlElement& appended) {
     if (!valid_) return false;
     return parser_.addChildToNode(name, value, parent, appended);
 }
 
-bool PayloadDocument::addBool(const std::wstring& name, bool value) {
+bool PayloadDocument::addBool(std::wstring_view name, bool value) {
     return add(name, boolText(value));
 }
 
-bool PayloadDocument::addInt(const std::wstring& name, long long value) {
-    return add(name, std::to_wstring(value));
+bool PayloadDocument::addInt(std::wstring_view name, long long value) {
+    std::wstring text;
+    StringUtils::int64ToWString(value, text);
+    return add(name, text);
 }
 
-bool PayloadDocument::addAttribute(const XmlElement& element, const std::wstring& name,
-                                   const std::wstring& value) {
+bool PayloadDocument::addAttribute(const XmlElement& element, std::wstring_view name,
+                                   std::wstring_view value) {
     if (!valid_) return false;
     return parser_.addAttributeToNode(element, name, value);
 }

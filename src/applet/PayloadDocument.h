@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "utils/XMLParser.h"
 
@@ -17,13 +18,12 @@ class PayloadDocument {
     bool isValid() const { return valid_; }
     const XmlElement& root() const { return root_; }
 
-    bool add(const std::wstring& name, const std::wstring& value);
-    bool add(const std::wstring& name, const std::wstring& value, const XmlElement& parent,
+    bool add(std::wstring_view name, std::wstring_view value);
+    bool add(std::wstring_view name, std::wstring_view value, const XmlElement& parent,
              XmlElement& appended);
-    bool addBool(const std::wstring& name, bool value);
-    bool addInt(const std::wstring& name, long long value);
-    bool addAttribute(const XmlElement& element, const std::wstring& name,
-                      const std::wstring& value);
+    bool addBool(std::wstring_view name, bool value);
+    bool addInt(std::wstring_view name, long long value);
+    bool addAttribute(const XmlElement& element, std::wstring_view name, std::wstring_view value);
 
     // The whole document without an XML declaration; empty when invalid.
     std::wstring text();

@@ -53,7 +53,11 @@ std::int64_t byteCount(const std::wstring& text) {
 }
 
 // Plain decimal digits: integer conversions know no locale.
-std::wstring decimal(std::int64_t value) { return std::to_wstring(value); }
+std::wstring decimal(std::int64_t value) {
+    std::wstring text;
+    StringUtils::int64ToWString(value, text);
+    return text;
+}
 
 }  // namespace
 

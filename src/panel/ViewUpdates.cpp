@@ -33,7 +33,11 @@ std::wstring percentageNumber(double value) {
 }
 
 // Plain decimal digits: integer conversions know no locale.
-std::wstring decimal(std::int64_t value) { return std::to_wstring(value); }
+std::wstring decimal(std::int64_t value) {
+    std::wstring text;
+    StringUtils::int64ToWString(value, text);
+    return text;
+}
 
 std::uint64_t bytes(std::int64_t value) {
     return value < 0 ? 0 : static_cast<std::uint64_t>(value);

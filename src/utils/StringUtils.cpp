@@ -1,7 +1,9 @@
 #include "utils/StringUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cwchar>
+#include <iterator>
 #include <locale>
 #include <sstream>
 
@@ -31,16 +33,17 @@ char* encodeUtf8(char* dst, char32_t cp) {
     return dst;
 }
 
-void appendWide(std::wstring& out, char32_t cp) {
+wchar_t* appendWide(wchar_t* dst, char32_t cp) {
     if constexpr (sizeof(wchar_t) == 2) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-            return;
+            *dst++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+            *dst++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+            return dst;
         }
     }
-    out.push_back(static_cast<wchar_t>(cp));
+    *dst++ = static_cast<wchar_t>(cp);
+    return dst;
 }
 
 bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
@@ -49,21 +52,43 @@ bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 namespace StringUtils {
 
-bool nativeToUTF8(const std::wstring& in, std::string& out) {
-    // Every message crosses this conversion, so it writes into a buffer
-    // sized for the worst case instead of growing one byte at a time.
-    const std::size_t length = std::char_traits<wchar_t>::length(in.c_str());
-    std::string result(length * 4, '\0');
-    char* dst = result.data();
+bool nativeToUTF8(std::wstring_view in, std::string& out) {
+    // Every message crosses this conversion several times: the exact size is
+    // counted first, so the output is written once, in place, and a caller's
+    // reused buffer keeps its capacity.
+    const std::size_t length = std::min(in.find(L'\0'), in.size());
+    const wchar_t* src = in.data();
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        char32_t cp = static_cast<char32_t>(in[i]);
+        char32_t cp = static_cast<char32_t>(src[i]);
+        if (cp < 0x80) {
+            ++bytes;
+            continue;
+        }
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
+                const char32_t low = static_cast<char32_t>(src[i + 1]);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    bytes += 4;
+                    ++i;
+                    continue;
+                }
+            }
+        }
+        if (isSurrogate(cp) || cp > 0x10FFFF) cp = kReplacement;
+        bytes += cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    out.resize(bytes);
+    char* dst = out.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t cp = static_cast<char32_t>(src[i]);
         if (cp < 0x80) {
             *dst++ = static_cast<char>(cp);
             continue;
         }
         if constexpr (sizeof(wchar_t) == 2) {
             if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length) {
-                const char32_t low = static_cast<char32_t>(in[i + 1]);
+                const char32_t low = static_cast<char32_t>(src[i + 1]);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     ++i;
@@ -73,33 +98,31 @@ bool nativeToUTF8(const std::wstring& in, std::string& out) {
         if (isSurrogate(cp) || cp > 0x10FFFF) cp = kReplacement;
         dst = encodeUtf8(dst, cp);
     }
-    result.resize(static_cast<std::size_t>(dst - result.data()));
-    out = std::move(result);
     return true;
 }
 
 bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger) {
     (void)logger;  // decoding cannot fail short of memory, which raises
-    std::wstring result;
     if (in == nullptr) {
         out.clear();
         return true;
     }
+    // No more wide characters than bytes: the output is sized once, written
+    // in place and cut to what was written.
     const auto* p = reinterpret_cast<const unsigned char*>(in);
-    result.reserve(std::char_traits<char>::length(in));
+    out.resize(std::char_traits<char>::length(in));
+    wchar_t* const begin = out.data();
+    wchar_t* dst = begin;
     while (*p) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            result.push_back(static_cast<wchar_t>(b));
+            *dst++ = static_cast<wchar_t>(b);
             ++p;
             continue;
         }
         int extra;
         char32_t cp;
-        if (b < 0x80) {
-            cp = b;
-            extra = 0;
-        } else if ((b & 0xE0) == 0xC0) {
+        if ((b & 0xE0) == 0xC0) {
             cp = b & 0x1F;
             extra = 1;
         } else if ((b & 0xF0) == 0xE0) {
@@ -109,7 +132,7 @@ bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger) {
             cp = b & 0x07;
             extra = 3;
         } else {
-            appendWide(result, kReplacement);
+            *dst++ = static_cast<wchar_t>(kReplacement);
             ++p;
             continue;
         }
@@ -123,9 +146,9 @@ bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger) {
         const bool overlong =
             (extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
         if (taken < extra || overlong || isSurrogate(cp) || cp > 0x10FFFF) cp = kReplacement;
-        appendWide(result, cp);
+        dst = appendWide(dst, cp);
     }
-    out = std::move(result);
+    out.resize(static_cast<std::size_t>(dst - begin));
     return true;
 }
 
@@ -133,7 +156,7 @@ bool utf8ToNative(const std::string& in, std::wstring& out, LoggerObject* logger
     return utf8ToNative(in.c_str(), out, logger);
 }
 
-std::string toUTF8String(const std::wstring& in) {
+std::string toUTF8String(std::wstring_view in) {
     std::string out;
     if (!nativeToUTF8(in, out)) return std::string();
     return out;
@@ -146,10 +169,10 @@ std::wstring fromUTF8String(const std::string& in) {
 }
 
 bool int64ToWString(std::int64_t value, std::wstring& out) {
-    std::wostringstream stream;
-    stream.imbue(std::locale::classic());  // no digit grouping, whatever the process locale
-    stream << value;
-    out = stream.str();
+    // to_chars knows no locale, so there is never any digit grouping.
+    char digits[24];
+    char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.assign(digits, end);
     return true;
 }
 

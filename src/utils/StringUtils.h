@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LoggerObject;
@@ -10,12 +11,12 @@ class LoggerObject;
 namespace StringUtils {
 
 // Wide text up to its first NUL to UTF-8. Empty input gives empty output.
-bool nativeToUTF8(const std::wstring& in, std::string& out);
+bool nativeToUTF8(std::wstring_view in, std::string& out);
 // NUL-terminated UTF-8 to wide text; invalid sequences become U+FFFD.
 bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger = nullptr);
 bool utf8ToNative(const std::string& in, std::wstring& out, LoggerObject* logger = nullptr);
 // nativeToUTF8 into a fresh string; empty on failure.
-std::string toUTF8String(const std::wstring& in);
+std::string toUTF8String(std::wstring_view in);
 // utf8ToNative into a fresh string; empty on failure.
 std::wstring fromUTF8String(const std::string& in);
 

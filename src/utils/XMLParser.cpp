@@ -73,8 +73,8 @@ std::wstring incremented(std::wstring digits) {
 // Callers write positions counted from 0, as the module's query language
 // always did; XPath counts from 1. Only a predicate that is a bare number is
 // a position; quoted literals are copied untouched.
-std::string toXPath(const std::wstring& query) {
-    if (query.find(L'[') == std::wstring::npos) return StringUtils::toUTF8String(query);
+std::string toXPath(std::wstring_view query) {
+    if (query.find(L'[') == std::wstring_view::npos) return StringUtils::toUTF8String(query);
     std::wstring out;
     out.reserve(query.size() + 4);
     wchar_t quote = 0;
@@ -99,7 +99,8 @@ std::string toXPath(const std::wstring& query) {
             while (j < query.size() && isSpace(query[j])) ++j;
             if (digitsEnd > digitsBegin && j < query.size() && query[j] == L']') {
                 out += L'[';
-                out += incremented(query.substr(digitsBegin, digitsEnd - digitsBegin));
+                out +=
+                    incremented(std::wstring(query.substr(digitsBegin, digitsEnd - digitsBegin)));
                 out += L']';
                 i = j;
                 continue;
@@ -127,8 +128,17 @@ bool isNameChar(std::uint32_t u) {
 
 // The DOM refuses to create a node whose name is not an XML name; a library
 // that accepted one would serialise text that no peer can parse.
-bool isXmlName(const std::wstring& name) {
+bool isAsciiNameChar(wchar_t c, bool first) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' ||
+           (!first && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
+}
+
+bool isXmlName(std::wstring_view name) {
     if (name.empty()) return false;
+    // The module's own names are plain ASCII; the full table is for the rest.
+    std::size_t ascii = 0;
+    while (ascii < name.size() && isAsciiNameChar(name[ascii], ascii == 0)) ++ascii;
+    if (ascii == name.size()) return true;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const bool first = i == 0;
         auto u = static_cast<std::uint32_t>(name[i]);
@@ -144,17 +154,32 @@ bool isXmlName(const std::wstring& name) {
     return true;
 }
 
+// The UTF-8 side of every load, read and write goes through one buffer per
+// thread, which keeps its capacity from message to message; each use is
+// finished before the next begins.
+std::string& utf8Scratch() {
+    thread_local std::string scratch;
+    return scratch;
+}
+
+const std::string& toUtf8Scratch(std::wstring_view text) {
+    std::string& scratch = utf8Scratch();
+    StringUtils::nativeToUTF8(text, scratch);
+    return scratch;
+}
+
 struct StringWriter : pugi::xml_writer {
-    std::string text;
+    explicit StringWriter(std::string& text) : text(text) { text.clear(); }
+    std::string& text;
     void write(const void* data, std::size_t size) override {
         text.append(static_cast<const char*>(data), size);
     }
 };
 
-std::wstring serialise(pugi::xml_node node) {
-    StringWriter writer;
+void serialise(pugi::xml_node node, std::wstring& out) {
+    StringWriter writer(utf8Scratch());
     node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return StringUtils::fromUTF8String(writer.text);
+    StringUtils::utf8ToNative(writer.text, out);
 }
 
 // The text of every text and CDATA node under node, in document order.
@@ -238,14 +263,37 @@ void XMLParser::logCaught(const wchar_t* op, int comLevel, const std::exception&
 }
 
 std::wstring XMLParser::textOf(pugi::xml_node node) {
-    if (!node) return std::wstring();
+    std::wstring text;
+    textOf(node, text);
+    return text;
+}
+
+void XMLParser::textOf(pugi::xml_node node, std::wstring& out) {
+    if (!node) {
+        out.clear();
+        return;
+    }
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element && type != pugi::node_document) {
-        return StringUtils::fromUTF8String(node.value());
+        StringUtils::utf8ToNative(node.value(), out);
+        return;
     }
-    std::string text;
+    // Most elements the module reads hold one text and nothing else.
+    const pugi::xml_node first = node.first_child();
+    if (!first) {
+        out.clear();
+        return;
+    }
+    const pugi::xml_node_type firstType = first.type();
+    if (!first.next_sibling() &&
+        (firstType == pugi::node_pcdata || firstType == pugi::node_cdata)) {
+        StringUtils::utf8ToNative(first.value(), out);
+        return;
+    }
+    std::string& text = utf8Scratch();
+    text.clear();
     appendDescendantText(node, text);
-    return StringUtils::fromUTF8String(text);
+    StringUtils::utf8ToNative(text, out);
 }
 
 bool XMLParser::loadFromUtf8(const std::string& utf8) {
@@ -259,7 +307,7 @@ bool XMLParser::loadFromUtf8(const std::string& utf8) {
 
 bool XMLParser::initWithXMLString(const std::wstring& xml) {
     try {
-        return loadFromUtf8(StringUtils::toUTF8String(xml));
+        return loadFromUtf8(toUtf8Scratch(xml));
     } catch (const std::exception& e) {
         logCaught(L"initWithXMLString", kLogError, e);
         return false;
@@ -311,22 +359,32 @@ namespace {
 // The module asks the same few dozen queries over and over; compiling each
 // once per thread keeps that cost off every message. A query that does not
 // compile throws and is never kept.
-const pugi::xpath_query& compiledQuery(const std::wstring& query) {
+// Looked up by the caller's text as it stands, without making a string of it.
+struct QueryHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view text) const {
+        return std::hash<std::wstring_view>{}(text);
+    }
+};
+
+const pugi::xpath_query& compiledQuery(std::wstring_view query) {
     constexpr std::size_t kMaxCachedQueries = 256;
-    thread_local std::unordered_map<std::wstring, std::unique_ptr<pugi::xpath_query>> cache;
+    thread_local std::unordered_map<std::wstring, std::unique_ptr<pugi::xpath_query>, QueryHash,
+                                    std::equal_to<>>
+        cache;
     if (auto it = cache.find(query); it != cache.end()) return *it->second;
     auto compiled = std::make_unique<pugi::xpath_query>(toXPath(query).c_str());
     if (cache.size() >= kMaxCachedQueries) cache.clear();
-    return *cache.emplace(query, std::move(compiled)).first->second;
+    return *cache.emplace(std::wstring(query), std::move(compiled)).first->second;
 }
 
 }  // namespace
 
-pugi::xpath_node XMLParser::selectFirst(const std::wstring& query) {
+pugi::xpath_node XMLParser::selectFirst(std::wstring_view query) {
     return compiledQuery(query).evaluate_node(*document_);
 }
 
-bool XMLParser::nodeExistsXQuery(const std::wstring& query) {
+bool XMLParser::nodeExistsXQuery(std::wstring_view query) {
     if (!document_) return false;
     try {
         return static_cast<bool>(selectFirst(query));
@@ -336,7 +394,7 @@ bool XMLParser::nodeExistsXQuery(const std::wstring& query) {
     }
 }
 
-bool XMLParser::stringValueForXQuery(const std::wstring& query, std::wstring& out) {
+bool XMLParser::stringValueForXQuery(std::wstring_view query, std::wstring& out) {
     if (!document_) {
         log(kLogWarning, L"stringValueForXQuery ... XMLParser not Initialized ...");
         return false;
@@ -352,8 +410,11 @@ bool XMLParser::stringValueForXQuery(const std::wstring& query, std::wstring& ou
     }
     if (!first) return false;
     try {
-        out = first.attribute() ? StringUtils::fromUTF8String(first.attribute().value())
-                                : textOf(first.node());
+        if (first.attribute()) {
+            StringUtils::utf8ToNative(first.attribute().value(), out);
+        } else {
+            textOf(first.node(), out);
+        }
         return true;
     } catch (const std::exception& e) {
         logCaught(L"stringValueForXQuery", kLogWarning, e);
@@ -361,7 +422,7 @@ bool XMLParser::stringValueForXQuery(const std::wstring& query, std::wstring& ou
     }
 }
 
-XmlElement XMLParser::getNodeForXQuery(const std::wstring& query) {
+XmlElement XMLParser::getNodeForXQuery(std::wstring_view query) {
     if (!document_) {
         log(kLogWarning, L"getNodeForXQuery ... XMLParser not Initialized ...");
         return XmlElement();
@@ -376,7 +437,7 @@ XmlElement XMLParser::getNodeForXQuery(const std::wstring& query) {
     }
 }
 
-XmlNodeList XMLParser::getNodeListForXQuery(const std::wstring& query, long* count) {
+XmlNodeList XMLParser::getNodeListForXQuery(std::wstring_view query, long* count) {
     if (count) *count = 0;
     if (!document_) {
         log(kLogWarning, L"getNodeListForXQuery ... XMLParser not Initialized ...");
@@ -488,27 +549,27 @@ std::map<std::wstring, std::wstring> XMLParser::getMapFromNode(const XmlNode& no
     return result;
 }
 
-bool XMLParser::appendElement(const std::wstring& name, const std::wstring& value,
+bool XMLParser::appendElement(std::wstring_view name, std::wstring_view value,
                               const XmlNode& parent, XmlElement& appended) {
     if (!isXmlName(name)) throw DomError(kComErrorFail);
-    const std::string utf8Name = StringUtils::toUTF8String(name);
-    pugi::xml_node child = parent.raw().append_child(utf8Name.c_str());
+    // The document copies both texts, so one scratch buffer serves each in turn.
+    pugi::xml_node child = parent.raw().append_child(toUtf8Scratch(name).c_str());
     // Only elements (and the document) can take a child element.
     if (!child) throw DomError(kComErrorFail);
     if (!value.empty()) {
-        child.append_child(pugi::node_pcdata).set_value(StringUtils::toUTF8String(value).c_str());
+        child.append_child(pugi::node_pcdata).set_value(toUtf8Scratch(value).c_str());
     }
     appended = XmlElement(parent.document(), child);
     return true;
 }
 
-bool XMLParser::addChildToNode(const std::wstring& name, const std::wstring& value,
+bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
                                const XmlNode& parent) {
     XmlElement ignored;
     return addChildToNode(name, value, parent, ignored);
 }
 
-bool XMLParser::addChildToNode(const std::wstring& name, const std::wstring& value,
+bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
                                const XmlNode& parent, XmlElement& appended) {
     if (!document_) {
         log(kLogWarning, L"addChildToNode ... XMLParser not Initialized ...");
@@ -550,8 +611,8 @@ bool XMLParser::addChildToNode(const XmlNode& newNode, const XmlNode& parent) {
     }
 }
 
-bool XMLParser::addAttributeToNode(const XmlElement& element, const std::wstring& name,
-                                   const std::wstring& value) {
+bool XMLParser::addAttributeToNode(const XmlElement& element, std::wstring_view name,
+                                   std::wstring_view value) {
     if (!document_) {
         log(kLogSevere, L"xmldoc not initialized");
         return false;
@@ -588,7 +649,7 @@ bool XMLParser::getXMLString(std::wstring& out) {
         return false;
     }
     try {
-        out = serialise(*document_);
+        serialise(*document_, out);
         return true;
     } catch (const std::exception& e) {
         logCaught(L"getXMLString", kLogError, e);
@@ -606,7 +667,7 @@ bool XMLParser::getXMLStringOfNode(const XmlNode& node, std::wstring& out) {
         return false;
     }
     try {
-        out = serialise(node.raw());
+        serialise(node.raw(), out);
         return true;
     } catch (const std::exception& e) {
         logCaught(L"getXMLStringOfNode", kLogError, e);
@@ -626,7 +687,7 @@ bool XMLParser::getNodeXMLString(const XmlNode& node, std::wstring& out) {
     try {
         const pugi::xml_node first = node.raw().first_child();
         if (!first) return false;
-        out = serialise(first);
+        serialise(first, out);
         return true;
     } catch (const std::exception& e) {
         logCaught(L"getNodeXMLString", kLogError, e);

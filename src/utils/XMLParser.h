@@ -4,6 +4,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LoggerObject;
@@ -66,22 +67,22 @@ class XMLParser {
         return initWithUTF8XMLString(utf8.c_str());
     }
 
-    bool nodeExistsXQuery(const std::wstring& query);
-    bool stringValueForXQuery(const std::wstring& query, std::wstring& out);
-    XmlElement getNodeForXQuery(const std::wstring& query);
-    XmlNodeList getNodeListForXQuery(const std::wstring& query, long* count = nullptr);
+    bool nodeExistsXQuery(std::wstring_view query);
+    bool stringValueForXQuery(std::wstring_view query, std::wstring& out);
+    XmlElement getNodeForXQuery(std::wstring_view query);
+    XmlNodeList getNodeListForXQuery(std::wstring_view query, long* count = nullptr);
     XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
     XmlNodeList getChildNodes(const XmlNode& node, long& count);
     bool getRootNode(XmlElement& out);
     std::map<std::wstring, std::wstring> getAttrsMapOfNode(const XmlNode& node);
     std::map<std::wstring, std::wstring> getMapFromNode(const XmlNode& node);
 
-    bool addChildToNode(const std::wstring& name, const std::wstring& value, const XmlNode& parent);
-    bool addChildToNode(const std::wstring& name, const std::wstring& value, const XmlNode& parent,
+    bool addChildToNode(std::wstring_view name, std::wstring_view value, const XmlNode& parent);
+    bool addChildToNode(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
                         XmlElement& appended);
     bool addChildToNode(const XmlNode& newNode, const XmlNode& parent);
-    bool addAttributeToNode(const XmlElement& element, const std::wstring& name,
-                            const std::wstring& value);
+    bool addAttributeToNode(const XmlElement& element, std::wstring_view name,
+                            std::wstring_view value);
 
     bool getXMLString(std::wstring& out);
     bool getXMLStringOfNode(const XmlNode& node, std::wstring& out);
@@ -89,14 +90,15 @@ class XMLParser {
 
     // The concatenated text of a node and its descendants.
     static std::wstring textOf(pugi::xml_node node);
+    static void textOf(pugi::xml_node node, std::wstring& out);
 
   private:
     template <typename... Args>
     void log(int level, const wchar_t* fmt, const Args&... args);
     void logCaught(const wchar_t* op, int comLevel, const std::exception& error);
     bool loadFromUtf8(const std::string& utf8);
-    pugi::xpath_node selectFirst(const std::wstring& query);
-    bool appendElement(const std::wstring& name, const std::wstring& value, const XmlNode& parent,
+    pugi::xpath_node selectFirst(std::wstring_view query);
+    bool appendElement(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
                        XmlElement& appended);
 
     LoggerObject* logger_;
