@@ -48,14 +48,57 @@ wchar_t* appendWide(wchar_t* dst, char32_t cp) {
 
 bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
+// GCC's default cost model at -O2 leaves these loops scalar; they are the
+// inner loops of every message, and vectorised they run several times faster.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("vect-cost-model=dynamic")
+#endif
+
+// The common case of both conversions: every character is ASCII (and, for
+// wide text, none is NUL), so each one maps to one unit. The loops have no
+// early exit, so that the compiler can vectorise them; they answer false
+// when the text needs the full conversion.
+bool narrowAscii(const wchar_t* __restrict src, std::size_t length, std::string& out) {
+    out.resize(length);
+    char* __restrict dst = out.data();
+    std::uint32_t seen = 0;
+    std::uint32_t lowest = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<std::uint32_t>(src[i]);
+        seen |= c;
+        lowest = std::min(lowest, c);
+        dst[i] = static_cast<char>(c);
+    }
+    return seen < 0x80 && lowest != 0;
+}
+
+bool widenAscii(const char* __restrict src, std::size_t length, std::wstring& out) {
+    out.resize(length);
+    wchar_t* __restrict dst = out.data();
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(src[i]);
+        seen |= c;
+        dst[i] = static_cast<wchar_t>(c);
+    }
+    return seen < 0x80;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 namespace StringUtils {
 
 bool nativeToUTF8(std::wstring_view in, std::string& out) {
-    // Every message crosses this conversion several times: the exact size is
-    // counted first, so the output is written once, in place, and a caller's
-    // reused buffer keeps its capacity.
+    // Every message crosses this conversion several times. Nearly all of it
+    // is ASCII without NUL, which one plain pass narrows; anything else is
+    // counted exactly and written once. Either way the output is written in
+    // place, so a caller's reused buffer keeps its capacity.
+    if (narrowAscii(in.data(), in.size(), out)) return true;
     const std::size_t length = std::min(in.find(L'\0'), in.size());
     const wchar_t* src = in.data();
     std::size_t bytes = 0;
@@ -109,8 +152,10 @@ bool utf8ToNative(const char* in, std::wstring& out, LoggerObject* logger) {
     }
     // No more wide characters than bytes: the output is sized once, written
     // in place and cut to what was written.
+    const std::size_t bytes = std::char_traits<char>::length(in);
+    if (widenAscii(in, bytes, out)) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
-    out.resize(std::char_traits<char>::length(in));
+    out.resize(bytes);
     wchar_t* const begin = out.data();
     wchar_t* dst = begin;
     while (*p) {
