@@ -19,20 +19,24 @@ ContainerClient::~ContainerClient() = default;
 std::wstring& ContainerClient::send(std::wstring& reply, const std::wstring& messageName,
                                     const std::wstring& payload, bool isAsync, bool dialogFlag,
                                     bool useAlternativeTarget) {
-    MessageRequest request;
-    request.targetId = (useAlternativeTarget && !info_.alternativeTargetId.empty())
-                           ? info_.alternativeTargetId
-                           : info_.targetId;
-    request.targetVersion = info_.targetVersion;
-    request.targetKind = info_.targetKind.empty() ? std::wstring(L"Applet") : info_.targetKind;
-    request.senderId = info_.id;
-    request.senderVersion = info_.version;
-    request.senderInstanceId = info_.instanceId;
-    request.isAsync = isAsync ? 1 : 0;
-    request.dialogFlag = dialogFlag ? 1 : 0;
-    request.messageName = messageName;
-    request.payload = payload;
-    SendHostMessage(sendCallbackSlot_, reply, request);
+    PooledRequest request;
+    request->targetId = (useAlternativeTarget && !info_.alternativeTargetId.empty())
+                            ? info_.alternativeTargetId
+                            : info_.targetId;
+    request->targetVersion = info_.targetVersion;
+    if (info_.targetKind.empty()) {
+        request->targetKind = L"Applet";
+    } else {
+        request->targetKind = info_.targetKind;
+    }
+    request->senderId = info_.id;
+    request->senderVersion = info_.version;
+    request->senderInstanceId = info_.instanceId;
+    request->isAsync = isAsync ? 1 : 0;
+    request->dialogFlag = dialogFlag ? 1 : 0;
+    request->messageName = messageName;
+    request->payload = payload;
+    SendHostMessage(sendCallbackSlot_, reply, *request);
     return reply;
 }
 

@@ -51,11 +51,12 @@ QUILLBAY_EXPORT const wchar_t* processMessage(const HostMessage* message,
         return Status::kInvalidArguments;
     }
     try {
-        MessageRequest request(*message);
+        PooledRequest request;
+        request->assign(*message);
         HandlerResult result;
-        ProcessMessageManager* processor = processorRegistry().find(request.targetInstanceId);
+        ProcessMessageManager* processor = processorRegistry().find(request->targetInstanceId);
         if (processor == nullptr) processor = QuillbayBLMessageProcessor::GetInstance();
-        processor->dispatch(request.messageName, request.payload, result, request);
+        processor->dispatch(request->messageName, request->payload, result, *request);
         if (releaseSlot) *releaseSlot = nullptr;
         if (result.status != nullptr) return result.status;
         if (result.text.empty()) return kEmptyReply;

@@ -1,41 +1,38 @@
 #include "applet/MessageRequest.h"
 
-namespace {
-std::wstring orEmpty(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
+#include <vector>
 
-std::unique_ptr<HostMessage> zeroedRecord() {
-    auto record = std::make_unique<HostMessage>();
-    *record = HostMessage{};
-    record->version = 1;
+namespace {
+void assignOrEmpty(std::wstring& field, const wchar_t* s) {
+    if (s) {
+        field.assign(s);
+    } else {
+        field.clear();
+    }
+}
+
+HostMessage zeroedRecord() {
+    HostMessage record{};
+    record.version = 1;
     return record;
+}
+
+// Enough for the deepest nesting of sends inside host callbacks seen in
+// practice; a deeper one simply makes and frees its own request.
+constexpr std::size_t kPooledPerThread = 8;
+// A request that carried an unusually large payload gives its memory back
+// rather than keep it for the thread's lifetime.
+constexpr std::size_t kLargestPooledPayload = 16 * 1024;
+
+std::vector<std::unique_ptr<MessageRequest>>& requestPool() {
+    thread_local std::vector<std::unique_ptr<MessageRequest>> pool;
+    return pool;
 }
 }  // namespace
 
 MessageRequest::MessageRequest() : targetKind(L"Invalid"), scratch_(zeroedRecord()) {}
 
-MessageRequest::MessageRequest(const HostMessage& m)
-    : targetKind(orEmpty(m.targetKind)),
-      targetId(orEmpty(m.targetId)),
-      targetVersion(orEmpty(m.targetVersion)),
-      targetInstanceId(orEmpty(m.targetInstanceId)),
-      senderId(orEmpty(m.senderId)),
-      senderVersion(orEmpty(m.senderVersion)),
-      senderInstanceId(orEmpty(m.senderInstanceId)),
-      messageName(orEmpty(m.messageName)),
-      payload(orEmpty(m.payload)),
-      isAsync(m.isAsync),
-      secondFlag(m.secondFlag),
-      dialogFlag(m.dialogFlag),
-      scratch_(zeroedRecord()) {
-    if (m.version >= 2) {
-        extraString = orEmpty(m.extraString);
-        fourthFlag = m.fourthFlag;
-    }
-    if (m.version >= 3) {
-        fifthFlag = m.fifthFlag;
-        sixthFlag = m.sixthFlag;
-    }
-}
+MessageRequest::MessageRequest(const HostMessage& m) : MessageRequest() { assign(m); }
 
 MessageRequest::MessageRequest(const MessageRequest& o)
     : targetKind(o.targetKind),
@@ -80,8 +77,66 @@ MessageRequest& MessageRequest::operator=(const MessageRequest& o) {
 
 MessageRequest::~MessageRequest() = default;
 
+void MessageRequest::reset() {
+    targetKind = L"Invalid";
+    for (std::wstring* field :
+         {&targetId, &targetVersion, &targetInstanceId, &senderId, &senderVersion,
+          &senderInstanceId, &extraString, &messageName, &payload}) {
+        field->clear();
+    }
+    isAsync = 0;
+    secondFlag = 1;
+    dialogFlag = 0;
+    fourthFlag = 0;
+    fifthFlag = 0;
+    sixthFlag = 0;
+    scratch_ = zeroedRecord();
+}
+
+void MessageRequest::assign(const HostMessage& m) {
+    reset();
+    assignOrEmpty(targetKind, m.targetKind);
+    assignOrEmpty(targetId, m.targetId);
+    assignOrEmpty(targetVersion, m.targetVersion);
+    assignOrEmpty(targetInstanceId, m.targetInstanceId);
+    assignOrEmpty(senderId, m.senderId);
+    assignOrEmpty(senderVersion, m.senderVersion);
+    assignOrEmpty(senderInstanceId, m.senderInstanceId);
+    assignOrEmpty(messageName, m.messageName);
+    assignOrEmpty(payload, m.payload);
+    isAsync = m.isAsync;
+    secondFlag = m.secondFlag;
+    dialogFlag = m.dialogFlag;
+    if (m.version >= 2) {
+        assignOrEmpty(extraString, m.extraString);
+        fourthFlag = m.fourthFlag;
+    }
+    if (m.version >= 3) {
+        fifthFlag = m.fifthFlag;
+        sixthFlag = m.sixthFlag;
+    }
+}
+
+PooledRequest::PooledRequest() {
+    auto& pool = requestPool();
+    if (pool.empty()) {
+        request_ = std::make_unique<MessageRequest>();
+        return;
+    }
+    request_ = std::move(pool.back());
+    pool.pop_back();
+    request_->reset();
+}
+
+PooledRequest::~PooledRequest() {
+    auto& pool = requestPool();
+    if (pool.size() < kPooledPerThread && request_->payload.capacity() <= kLargestPooledPayload) {
+        pool.push_back(std::move(request_));
+    }
+}
+
 HostMessage* MessageRequest::prepareScratch() {
-    HostMessage& m = *scratch_;
+    HostMessage& m = scratch_;
     m.version = 3;
     m.targetKind = targetKind.c_str();
     m.targetId = targetId.c_str();

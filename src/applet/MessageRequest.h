@@ -9,7 +9,7 @@
 // The module's own copy of a HostMessage; it owns its strings, and its
 // scratch record points into them just before a send.
 class MessageRequest {
-public:
+  public:
     MessageRequest();
     explicit MessageRequest(const HostMessage& message);
     MessageRequest(const MessageRequest& other);
@@ -36,8 +36,31 @@ public:
     // Fills the scratch record from the fields and returns it.
     HostMessage* prepareScratch();
 
-private:
-    std::unique_ptr<HostMessage> scratch_;
+    // Back to a new request's values, keeping the strings' capacity.
+    void reset();
+    // Copies a host's record, as the constructor from one does.
+    void assign(const HostMessage& message);
+
+  private:
+    HostMessage scratch_;
+};
+
+// A request for one send or one incoming message, taken from a pool of the
+// calling thread so that its strings keep their capacity from message to
+// message; it comes reset. A send made from inside the host's callback on
+// the same thread takes another one.
+class PooledRequest {
+  public:
+    PooledRequest();
+    ~PooledRequest();
+    PooledRequest(const PooledRequest&) = delete;
+    PooledRequest& operator=(const PooledRequest&) = delete;
+
+    MessageRequest& operator*() { return *request_; }
+    MessageRequest* operator->() { return request_.get(); }
+
+  private:
+    std::unique_ptr<MessageRequest> request_;
 };
 
 // What every handler returns: when status is set it is the answer and text

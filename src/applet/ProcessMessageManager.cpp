@@ -112,14 +112,14 @@ void ProcessMessageManager::sendVariant(std::wstring& reply, const wchar_t* kind
                                         const std::wstring* targetId,
                                         const std::wstring* targetVersion, const std::wstring& name,
                                         const std::wstring& payload, bool isAsync) {
-    MessageRequest request;
-    request.targetKind = kind;
-    if (targetId) request.targetId = *targetId;
-    if (targetVersion) request.targetVersion = *targetVersion;
-    request.messageName = name;
-    request.payload = payload;
-    request.isAsync = isAsync ? 1 : 0;
-    send(reply, request);
+    PooledRequest request;
+    request->targetKind = kind;
+    if (targetId) request->targetId = *targetId;
+    if (targetVersion) request->targetVersion = *targetVersion;
+    request->messageName = name;
+    request->payload = payload;
+    request->isAsync = isAsync ? 1 : 0;
+    send(reply, *request);
 }
 
 void ProcessMessageManager::sendToCore(std::wstring& reply, const std::wstring& name,
