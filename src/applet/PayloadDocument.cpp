@@ -2,8 +2,8 @@
 
 #include "utils/StringUtils.h"
 
-PayloadDocument::PayloadDocument(const std::wstring& rootName) {
-    valid_ = parser_.initWithXMLString(L"<" + rootName + L"/>") && parser_.getRootNode(root_);
+PayloadDocument::PayloadDocument(std::wstring_view rootName) {
+    valid_ = parser_.initWithRootElement(rootName) && parser_.getRootNode(root_);
 }
 
 bool PayloadDocument::add(std::wstring_view name, std::wstring_view value) {

@@ -11,7 +11,7 @@
 // parent is given; a failed append is logged by the parser and the rest go on.
 class PayloadDocument {
   public:
-    explicit PayloadDocument(const std::wstring& rootName);
+    explicit PayloadDocument(std::wstring_view rootName);
 
     // False when the root text could not be loaded; the document text is
     // then empty.

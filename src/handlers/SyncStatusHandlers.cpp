@@ -16,6 +16,7 @@
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
+#include "applet/PayloadDocument.h"
 #include "applet/StatusBarData.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/StringUtils.h"
@@ -280,13 +281,11 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
         filesSynced = record.filesSynced;
         totalFiles = record.totalFiles;
     }
-    XMLParser document;
-    XmlElement root;
-    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"fileSynced", decimal(filesSynced), root);
-    document.addChildToNode(L"totalFiles", decimal(totalFiles), root);
-    std::wstring text;
-    document.getXMLString(text);
+    PayloadDocument document(L"data");
+    if (!document.isValid()) return;
+    document.addInt(L"fileSynced", filesSynced);
+    document.addInt(L"totalFiles", totalFiles);
+    const std::wstring text = document.text();
     hostLog(kLogInfo, kViewComponent, L"",
             L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
     std::wstring reply;

@@ -305,6 +305,19 @@ bool XMLParser::loadFromUtf8(const std::string& utf8) {
     return true;
 }
 
+bool XMLParser::initWithRootElement(std::wstring_view name) {
+    try {
+        if (!isXmlName(name)) return false;
+        auto doc = std::make_shared<pugi::xml_document>();
+        if (!doc->append_child(toUtf8Scratch(name).c_str())) return false;
+        document_ = std::move(doc);
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"initWithRootElement", kLogError, e);
+        return false;
+    }
+}
+
 bool XMLParser::initWithXMLString(const std::wstring& xml) {
     try {
         return loadFromUtf8(toUtf8Scratch(xml));
@@ -549,8 +562,8 @@ std::map<std::wstring, std::wstring> XMLParser::getMapFromNode(const XmlNode& no
     return result;
 }
 
-bool XMLParser::appendElement(std::wstring_view name, std::wstring_view value,
-                              const XmlNode& parent, XmlElement& appended) {
+pugi::xml_node XMLParser::appendElement(std::wstring_view name, std::wstring_view value,
+                                        const XmlNode& parent) {
     if (!isXmlName(name)) throw DomError(kComErrorFail);
     // The document copies both texts, so one scratch buffer serves each in turn.
     pugi::xml_node child = parent.raw().append_child(toUtf8Scratch(name).c_str());
@@ -559,14 +572,28 @@ bool XMLParser::appendElement(std::wstring_view name, std::wstring_view value,
     if (!value.empty()) {
         child.append_child(pugi::node_pcdata).set_value(toUtf8Scratch(value).c_str());
     }
-    appended = XmlElement(parent.document(), child);
-    return true;
+    return child;
 }
 
+// Most appends do not want the new element back; this one makes no counted
+// reference to the document for it.
 bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
                                const XmlNode& parent) {
-    XmlElement ignored;
-    return addChildToNode(name, value, parent, ignored);
+    if (!document_) {
+        log(kLogWarning, L"addChildToNode ... XMLParser not Initialized ...");
+        return false;
+    }
+    if (!parent) {
+        log(kLogWarning, L"addChildToNode ... node is null!");
+        return false;
+    }
+    try {
+        appendElement(name, value, parent);
+        return true;
+    } catch (const std::exception& e) {
+        logCaught(L"addChildToNode", kLogError, e);
+        return false;
+    }
 }
 
 bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
@@ -580,7 +607,8 @@ bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
         return false;
     }
     try {
-        return appendElement(name, value, parent, appended);
+        appended = XmlElement(parent.document(), appendElement(name, value, parent));
+        return true;
     } catch (const std::exception& e) {
         logCaught(L"addChildToNode", kLogError, e);
         return false;

@@ -61,6 +61,8 @@ class XMLParser {
     XMLParser& operator=(const XMLParser&) = delete;
 
     bool initWithXMLString(const std::wstring& xml);
+    // The same document as loading "<name/>", made without parsing it.
+    bool initWithRootElement(std::wstring_view name);
     bool initWithXMLPath(const std::wstring& path);
     bool initWithUTF8XMLString(const char* utf8);
     bool initWithUTF8XMLString(const std::string& utf8) {
@@ -98,8 +100,8 @@ class XMLParser {
     void logCaught(const wchar_t* op, int comLevel, const std::exception& error);
     bool loadFromUtf8(const std::string& utf8);
     pugi::xpath_node selectFirst(std::wstring_view query);
-    bool appendElement(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
-                       XmlElement& appended);
+    pugi::xml_node appendElement(std::wstring_view name, std::wstring_view value,
+                                 const XmlNode& parent);
 
     LoggerObject* logger_;
     std::shared_ptr<pugi::xml_document> document_;
