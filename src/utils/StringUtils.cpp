@@ -307,7 +307,7 @@ bool urlEncode(std::wstring& text) {
     return utf8ToNative(encoded, text);
 }
 
-void replaceAll(std::wstring& text, const std::wstring& search, const std::wstring& replacement) {
+void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement) {
     if (search.empty()) return;  // would match forever at the same place
     std::size_t position = 0;
     while ((position = text.find(search, position)) != std::wstring::npos) {

@@ -33,7 +33,7 @@ bool utilEncodeDataInBase64(const unsigned char* bytes, std::size_t length, std:
 // for an empty text.
 bool urlEncode(std::wstring& text);
 // Left to right; inserted text is not searched again.
-void replaceAll(std::wstring& text, const std::wstring& search, const std::wstring& replacement);
+void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement);
 // Only a to z change.
 std::wstring toUpper(const std::wstring& text);
 

@@ -133,12 +133,17 @@ bool isAsciiNameChar(wchar_t c, bool first) {
            (!first && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
 }
 
+// The length of the leading run of ASCII name characters.
+std::size_t asciiNameLength(std::wstring_view name) {
+    std::size_t ascii = 0;
+    while (ascii < name.size() && isAsciiNameChar(name[ascii], ascii == 0)) ++ascii;
+    return ascii;
+}
+
 bool isXmlName(std::wstring_view name) {
     if (name.empty()) return false;
     // The module's own names are plain ASCII; the full table is for the rest.
-    std::size_t ascii = 0;
-    while (ascii < name.size() && isAsciiNameChar(name[ascii], ascii == 0)) ++ascii;
-    if (ascii == name.size()) return true;
+    if (asciiNameLength(name) == name.size()) return true;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const bool first = i == 0;
         auto u = static_cast<std::uint32_t>(name[i]);
@@ -564,9 +569,22 @@ std::map<std::wstring, std::wstring> XMLParser::getMapFromNode(const XmlNode& no
 
 pugi::xml_node XMLParser::appendElement(std::wstring_view name, std::wstring_view value,
                                         const XmlNode& parent) {
-    if (!isXmlName(name)) throw DomError(kComErrorFail);
-    // The document copies both texts, so one scratch buffer serves each in turn.
-    pugi::xml_node child = parent.raw().append_child(toUtf8Scratch(name).c_str());
+    // Element names are nearly always short ASCII literals, whose UTF-8 is
+    // their own characters narrowed: checked and narrowed on the stack. The
+    // document copies both texts, so one scratch buffer serves the rest.
+    char shortName[64];
+    const std::size_t ascii = asciiNameLength(name);
+    const char* utf8Name;
+    if (!name.empty() && ascii == name.size() && ascii < sizeof shortName) {
+        for (std::size_t i = 0; i < ascii; ++i) shortName[i] = static_cast<char>(name[i]);
+        shortName[ascii] = '\0';
+        utf8Name = shortName;
+    } else if (isXmlName(name)) {
+        utf8Name = toUtf8Scratch(name).c_str();
+    } else {
+        throw DomError(kComErrorFail);
+    }
+    pugi::xml_node child = parent.raw().append_child(utf8Name);
     // Only elements (and the document) can take a child element.
     if (!child) throw DomError(kComErrorFail);
     if (!value.empty()) {
