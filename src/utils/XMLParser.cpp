@@ -1,5 +1,6 @@
 #include "utils/XMLParser.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -396,9 +397,82 @@ const pugi::xpath_query& compiledQuery(std::wstring_view query) {
     return *cache.emplace(std::wstring(query), std::move(compiled)).first->second;
 }
 
+// A query made only of element names ("/a/b" or "//a/b"), which is nearly
+// every query the module asks. Anything else (predicates, wildcards, axes,
+// attributes, prefixes, other characters) is left to the XPath engine.
+struct NamePath {
+    static constexpr std::size_t kMaxSteps = 8;
+    bool anywhere = false;
+    std::size_t count = 0;
+    std::array<std::wstring_view, kMaxSteps> steps;
+};
+
+bool isPlainNameChar(wchar_t c, bool first) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' ||
+           (!first && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
+}
+
+bool parseNamePath(std::wstring_view query, NamePath& path) {
+    if (query.size() < 2 || query[0] != L'/') return false;
+    std::size_t i = 1;
+    if (query[1] == L'/') {
+        path.anywhere = true;
+        i = 2;
+    }
+    while (i <= query.size()) {
+        std::size_t end = i;
+        while (end < query.size() && query[end] != L'/') {
+            if (!isPlainNameChar(query[end], end == i)) return false;
+            ++end;
+        }
+        if (end == i || path.count == NamePath::kMaxSteps) return false;
+        path.steps[path.count++] = query.substr(i, end - i);
+        i = end + 1;
+    }
+    return true;
+}
+
+bool nameIs(pugi::xml_node node, std::wstring_view name) {
+    const char* text = node.name();
+    for (wchar_t c : name) {
+        if (*text++ != static_cast<char>(c)) return false;
+    }
+    return *text == '\0';
+}
+
+// Whether node's chain of parents spells the path, ending at node.
+bool endsPath(pugi::xml_node node, const NamePath& path) {
+    for (std::size_t k = path.count; k-- > 0;) {
+        if (node.type() != pugi::node_element || !nameIs(node, path.steps[k])) return false;
+        node = node.parent();
+    }
+    return path.anywhere || node.type() == pugi::node_document;
+}
+
+// The first element in document order that ends the path: the node the
+// XPath engine selects first for it, found by one walk of the tree.
+pugi::xml_node firstOnPath(const pugi::xml_document& doc, const NamePath& path) {
+    pugi::xml_node cur = doc.first_child();
+    while (cur) {
+        if (cur.type() == pugi::node_element && endsPath(cur, path)) return cur;
+        if (cur.first_child()) {
+            cur = cur.first_child();
+            continue;
+        }
+        while (!cur.next_sibling()) {
+            cur = cur.parent();
+            if (!cur || cur == doc) return pugi::xml_node();
+        }
+        cur = cur.next_sibling();
+    }
+    return pugi::xml_node();
+}
+
 }  // namespace
 
 pugi::xpath_node XMLParser::selectFirst(std::wstring_view query) {
+    NamePath path;
+    if (parseNamePath(query, path)) return pugi::xpath_node(firstOnPath(*document_, path));
     return compiledQuery(query).evaluate_node(*document_);
 }
 

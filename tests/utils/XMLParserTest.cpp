@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/FileFaults.h"
 #include "platform/Platform.h"
 #include "support/LogRecorder.h"
+#include "utils/StringUtils.h"
 #include "utils/TempFolder.h"
 #include "utils/XMLParser.h"
 
@@ -139,6 +141,62 @@ INSTANTIATE_TEST_SUITE_P(
         StringValueCase{"QuotedBracketUntouched",
                         L"<r><c><n>[0]</n><v>x</v></c><c><n>[1]</n><v>y</v></c></r>",
                         L"//r/c[n='[0]']/v", true, L"x"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Paths of plain element names are answered without the XPath engine; the
+// node they select must be the one the engine selects first.
+struct NamePathCase {
+    const char* label;
+    std::wstring xml;
+    std::wstring query;
+};
+
+class NamePathTest : public XMLParserTest, public ::testing::WithParamInterface<NamePathCase> {};
+
+TEST_P(NamePathTest, SelectsTheNodeXPathSelectsFirst) {
+    const NamePathCase& c = GetParam();
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(c.xml));
+    pugi::xml_document oracle;
+    const std::string utf8 = StringUtils::toUTF8String(c.xml);
+    ASSERT_TRUE(oracle.load_buffer(utf8.data(), utf8.size()));
+    const pugi::xml_node expected =
+        pugi::xpath_query(StringUtils::toUTF8String(c.query).c_str()).evaluate_node(oracle).node();
+
+    std::wstring text = L"untouched";
+    EXPECT_EQ(parser.stringValueForXQuery(c.query, text), static_cast<bool>(expected));
+    EXPECT_EQ(text, expected ? XMLParser::textOf(expected) : std::wstring(L"untouched"));
+    EXPECT_EQ(parser.getNodeForXQuery(c.query).name(),
+              expected ? XmlNode(nullptr, expected).name() : std::wstring());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XMLParserTest, NamePathTest,
+    ::testing::Values(
+        NamePathCase{"DeeperMatchComesFirstInDocumentOrder",
+                     L"<r><x><m><id>deep</id></m></x><m><id>shallow</id></m></r>", L"//m/id"},
+        NamePathCase{"ParentMustCarryTheName",
+                     L"<message><x><cloudid>no</cloudid></x><cloudid>yes</cloudid></message>",
+                     L"//message/cloudid"},
+        NamePathCase{"NamePrefixIsNoMatch", L"<r><cloud>no</cloud><cloudid>yes</cloudid></r>",
+                     L"//r/cloudid"},
+        NamePathCase{"LongerNameIsNoMatch", L"<r><cloudid>no</cloudid><cloud>yes</cloud></r>",
+                     L"//r/cloud"},
+        NamePathCase{"AbsolutePathSearchesEverySibling",
+                     L"<r><a><b>1</b></a><a><b><c>2</c></b></a></r>", L"/r/a/b/c"},
+        NamePathCase{"AbsolutePathStartsAtTheRoot",
+                     L"<other><message><cloudid>z</cloudid></message></other>",
+                     L"/message/cloudid"},
+        NamePathCase{"AnywhereFindsItBelowTheRoot",
+                     L"<other><message><cloudid>z</cloudid></message></other>",
+                     L"//message/cloudid"},
+        NamePathCase{"RootItself", L"<r><a>1</a></r>", L"//r"},
+        NamePathCase{"TextAndCommentsAreSkipped", L"<r>t<!--c--><?p x?><a>1</a></r>", L"//a"},
+        NamePathCase{"DigitsDotsAndHyphens", L"<a-b><c.d>v</c.d><c2>w</c2></a-b>", L"//a-b/c2"},
+        NamePathCase{"ManyStepsLeftToTheEngine",
+                     L"<a><b><c><d><e><f><g><h><i>9</i></h></g></f>"
+                     L"</e></d></c></b></a>",
+                     L"/a/b/c/d/e/f/g/h/i"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(XMLParserTest, NodeForQueryIsNullUnlessFirstMatchIsAnElement) {
