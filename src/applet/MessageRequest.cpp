@@ -1,5 +1,6 @@
 #include "applet/MessageRequest.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -10,6 +11,8 @@ void assignOrEmpty(std::wstring& field, const wchar_t* s) {
         field.clear();
     }
 }
+
+constexpr std::wstring_view kInvalidKind = L"Invalid";
 
 HostMessage zeroedRecord() {
     HostMessage record{};
@@ -30,7 +33,7 @@ std::vector<std::unique_ptr<MessageRequest>>& requestPool() {
 }
 }  // namespace
 
-MessageRequest::MessageRequest() : targetKind(L"Invalid"), scratch_(zeroedRecord()) {}
+MessageRequest::MessageRequest() : targetKind(kInvalidKind), scratch_(zeroedRecord()) {}
 
 MessageRequest::MessageRequest(const HostMessage& m) : MessageRequest() { assign(m); }
 
@@ -78,7 +81,7 @@ MessageRequest& MessageRequest::operator=(const MessageRequest& o) {
 MessageRequest::~MessageRequest() = default;
 
 void MessageRequest::reset() {
-    targetKind = L"Invalid";
+    targetKind.assign(kInvalidKind);
     for (std::wstring* field :
          {&targetId, &targetVersion, &targetInstanceId, &senderId, &senderVersion,
           &senderInstanceId, &extraString, &messageName, &payload}) {

@@ -440,11 +440,16 @@ bool nameIs(pugi::xml_node node, std::wstring_view name) {
     return *text == '\0';
 }
 
-// Whether node's chain of parents spells the path, ending at node.
+// Whether node, whose name is the path's last step, and its chain of
+// parents spell the path. Names are compared before types: each call into
+// the library counts on this path, and only elements and processing
+// instructions have names.
 bool endsPath(pugi::xml_node node, const NamePath& path) {
-    for (std::size_t k = path.count; k-- > 0;) {
-        if (node.type() != pugi::node_element || !nameIs(node, path.steps[k])) return false;
+    for (std::size_t k = path.count;;) {
+        if (node.type() != pugi::node_element) return false;
         node = node.parent();
+        if (--k == 0) break;
+        if (!nameIs(node, path.steps[k - 1])) return false;
     }
     return path.anywhere || node.type() == pugi::node_document;
 }
@@ -452,18 +457,22 @@ bool endsPath(pugi::xml_node node, const NamePath& path) {
 // The first element in document order that ends the path: the node the
 // XPath engine selects first for it, found by one walk of the tree.
 pugi::xml_node firstOnPath(const pugi::xml_document& doc, const NamePath& path) {
+    const std::wstring_view last = path.steps[path.count - 1];
     pugi::xml_node cur = doc.first_child();
     while (cur) {
-        if (cur.type() == pugi::node_element && endsPath(cur, path)) return cur;
-        if (cur.first_child()) {
-            cur = cur.first_child();
+        if (nameIs(cur, last) && endsPath(cur, path)) return cur;
+        if (const pugi::xml_node child = cur.first_child()) {
+            cur = child;
             continue;
         }
-        while (!cur.next_sibling()) {
+        pugi::xml_node next = cur.next_sibling();
+        while (!next) {
             cur = cur.parent();
-            if (!cur || cur == doc) return pugi::xml_node();
+            // Back at the document (or above it): the walk is over.
+            if (cur.type() <= pugi::node_document) return pugi::xml_node();
+            next = cur.next_sibling();
         }
-        cur = cur.next_sibling();
+        cur = next;
     }
     return pugi::xml_node();
 }
