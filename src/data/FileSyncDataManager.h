@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,24 @@ class FileSyncDataManager {
 
     // Hands an analytics event to whoever sends them (the panel processor).
     using AnalyticsSender = std::function<void(const AnalyticsEventData&)>;
+
+    // Groups the writes its thread makes while it lives into one
+    // transaction, committed when it ends, so that a message writing many
+    // rows writes and syncs the journal once. Each write still succeeds or
+    // is undone alone; a write from another thread meanwhile commits what
+    // the group holds so far, as it would have been committed anyway.
+    // Groups nest on their thread; one made on another thread while a group
+    // is open does nothing. A null manager makes an empty group.
+    class WriteBatch {
+      public:
+        explicit WriteBatch(FileSyncDataManager* manager);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+
+      private:
+        FileSyncDataManager* manager_;
+    };
 
     explicit FileSyncDataManager(int busyTimeoutMs = SqliteDBWrapper::kDefaultBusyTimeoutMs);
     ~FileSyncDataManager();
@@ -135,6 +154,13 @@ class FileSyncDataManager {
     bool commitChanges();
     // After a failed multi-statement write: undoes what it did so far.
     void rollBackChanges();
+    // Commits the open transaction; one that fails is rolled back.
+    bool commitTransaction();
+    // Compacts the file, or, inside a group of writes (where it cannot run),
+    // once the group has committed.
+    void vacuum();
+    bool beginBatch();
+    void endBatch();
     bool runFreshSchema(int& code);
     // Runs a statement list in one transaction; code is the failing result.
     bool runStatementList(const StatementList& statements, int& code, bool severeLog);
@@ -188,6 +214,11 @@ class FileSyncDataManager {
     StatementList schemaStep6Statements;
     std::wstring dbPath;
     NamedLock dbLock{kDbLockId};
+    // The open group of writes, under dbLock: its depth, its thread, and
+    // whether a compaction waits for its commit.
+    int batchDepth = 0;
+    std::thread::id batchOwner;
+    bool vacuumPending = false;
     int busyTimeoutMs;
     AnalyticsSender analyticsSender;
 };

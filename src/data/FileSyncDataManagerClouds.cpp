@@ -54,6 +54,8 @@ AnalyticsEventData bucketEvent(const wchar_t* code) {
 bool FileSyncDataManager::updateCurrentUserCloudsData(
     const std::map<std::wstring, std::wstring>& clouds) {
     cloudsLog(kLogInfo, L"Inside updateCurrentUserCloudsData");
+    // Every cloud's rows in one commit.
+    WriteBatch batch(this);
     const bool known = hasUserRecord();
     for (const auto& [cloudId, cloudName] : clouds) {
         if (!known) {

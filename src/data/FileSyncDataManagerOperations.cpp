@@ -53,6 +53,20 @@ bool FileSyncDataManager::commitChanges() {
     }
     SqliteDBWrapper& db = dbWrapper->db();
     if (db.isAutocommit()) return true;
+    if (batchDepth > 0) {
+        db.releaseWriteSavepoint();
+        // The group's own writes wait for its end; anybody else's are
+        // committed now, with what the group wrote before them.
+        if (std::this_thread::get_id() == batchOwner) return true;
+        const bool ok = commitTransaction();
+        if (db.isOpen() && db.isAutocommit()) db.executeStatement("BEGIN", nullptr);
+        return ok;
+    }
+    return commitTransaction();
+}
+
+bool FileSyncDataManager::commitTransaction() {
+    SqliteDBWrapper& db = dbWrapper->db();
     if (db.executeStatement("COMMIT", nullptr) == SQLITE_OK) return true;
     // Keep the failure's code and text for the caller's log line.
     const int code = db.getResultCode();
@@ -68,8 +82,61 @@ void FileSyncDataManager::rollBackChanges() {
     if (!db.isOpen() || db.isAutocommit()) return;
     const int code = db.getResultCode();
     const std::string text = db.getErrorMessage();
-    db.executeStatement("ROLLBACK", nullptr);
+    // Inside a group only the failed write is undone, never the group.
+    if (batchDepth > 0) {
+        db.rollBackWriteSavepoint();
+    } else {
+        db.executeStatement("ROLLBACK", nullptr);
+    }
     db.restoreResult(code, text);
+}
+
+void FileSyncDataManager::vacuum() {
+    if (batchDepth > 0) {
+        vacuumPending = true;
+        return;
+    }
+    dbWrapper->exec("VACUUM");
+}
+
+FileSyncDataManager::WriteBatch::WriteBatch(FileSyncDataManager* manager)
+    : manager_(manager != nullptr && manager->beginBatch() ? manager : nullptr) {}
+
+FileSyncDataManager::WriteBatch::~WriteBatch() {
+    if (manager_ != nullptr) manager_->endBatch();
+}
+
+bool FileSyncDataManager::beginBatch() {
+    NamedLockGuard guard(dbLock);
+    if (!isOpenLocked()) return false;
+    if (batchDepth > 0 && batchOwner != std::this_thread::get_id()) return false;
+    if (batchDepth++ == 0) {
+        batchOwner = std::this_thread::get_id();
+        SqliteDBWrapper& db = dbWrapper->db();
+        db.setSavepointPerWrite(true);
+        if (db.isAutocommit()) db.executeStatement("BEGIN", nullptr);
+    }
+    return true;
+}
+
+void FileSyncDataManager::endBatch() {
+    NamedLockGuard guard(dbLock);
+    if (--batchDepth > 0) return;
+    batchOwner = std::thread::id();
+    // A shut-down meanwhile committed and closed the connection.
+    if (!isOpenLocked()) return;
+    SqliteDBWrapper& db = dbWrapper->db();
+    db.setSavepointPerWrite(false);
+    db.releaseWriteSavepoint();
+    if (!db.isAutocommit() && !commitTransaction()) {
+        logStatementFailure(kLogError,
+                            L"Not able to commit the grouped writes. Error code : %d, and Error "
+                            L"msg : %ls");
+    }
+    if (vacuumPending) {
+        vacuumPending = false;
+        dbWrapper->exec("VACUUM");
+    }
 }
 
 void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format,
@@ -400,7 +467,7 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::wstring& path) {
         const int code = dbWrapper->db().getResultCode();
         if (code != SqliteDBWrapper::kNoCells && code != SQLITE_OK) return false;
         commitChanges();
-        dbWrapper->exec("VACUUM");
+        vacuum();
         return true;
     }
     const SqlColumnMap where = {{"bucket_id", utf8(bucketId)}};
@@ -421,7 +488,7 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::wstring& path) {
         dbLog(kLogInfo, L"Unable to delete record from folder table for path - %ls", path);
         return false;
     }
-    dbWrapper->exec("VACUUM");
+    vacuum();
     return true;
 }
 
@@ -478,7 +545,7 @@ bool FileSyncDataManager::deleteCustomFolderLocation(const std::wstring& cloudId
         rollBackChanges();
         return false;
     }
-    dbWrapper->exec("VACUUM");
+    vacuum();
     return true;
 }
 

@@ -117,6 +117,20 @@ void SqliteDBWrapper::closeDatabase() {
         sqlite3_close(db);
         db = nullptr;
     }
+    writeSavepointOpen = false;
+}
+
+bool SqliteDBWrapper::releaseWriteSavepoint() {
+    if (!writeSavepointOpen) return false;
+    writeSavepointOpen = false;
+    return executeStatement("RELEASE one_write", nullptr) == SQLITE_OK;
+}
+
+bool SqliteDBWrapper::rollBackWriteSavepoint() {
+    if (!writeSavepointOpen) return false;
+    writeSavepointOpen = false;
+    executeStatement("ROLLBACK TO one_write", nullptr);
+    return executeStatement("RELEASE one_write", nullptr) == SQLITE_OK;
 }
 
 bool SqliteDBWrapper::isAutocommit() const { return db != nullptr && sqlite3_get_autocommit(db); }
@@ -206,9 +220,13 @@ int SqliteDBWrapper::prepareStatement(sqlite3_stmt** statement, const std::strin
     }
     // A write in autocommit mode opens a transaction that stays open after
     // the statement; the caller commits it.
-    if (sqlite3_get_autocommit(db) &&
-        (startsWith(sql, "INSERT ") || startsWith(sql, "UPDATE ") || startsWith(sql, "DELETE "))) {
-        executeStatement("BEGIN", nullptr);
+    if (startsWith(sql, "INSERT ") || startsWith(sql, "UPDATE ") || startsWith(sql, "DELETE ")) {
+        if (sqlite3_get_autocommit(db)) {
+            executeStatement("BEGIN", nullptr);
+        } else if (savepointPerWrite && !writeSavepointOpen &&
+                   executeStatement("SAVEPOINT one_write", nullptr) == SQLITE_OK) {
+            writeSavepointOpen = true;
+        }
     }
     int rc = SQLITE_OK;
     if (const StatementFaultHook hook = faultHook.load(std::memory_order_acquire)) {

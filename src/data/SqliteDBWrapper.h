@@ -132,6 +132,15 @@ class SqliteDBWrapper {
     // True when there is a connection and no transaction is open on it.
     bool isAutocommit() const;
 
+    // While set, a write made inside an open transaction first opens a
+    // savepoint of its own, which one of the two calls below then ends: the
+    // writes share one transaction, yet each can still be undone alone.
+    void setSavepointPerWrite(bool on) { savepointPerWrite = on; }
+    // End the write's savepoint, keeping or undoing what it did; false when
+    // no write opened one.
+    bool releaseWriteSavepoint();
+    bool rollBackWriteSavepoint();
+
     // Runs a formatted statement to its end; 0 on success, else the failing code.
     template <typename... Args>
     int executeFormattedQuery(SqlFormat<Args...> format, Args&&... args) {
@@ -219,4 +228,6 @@ class SqliteDBWrapper {
     int resultCode = SQLITE_OK;
     std::map<int, std::string> resultCodeNames;
     int busyTimeoutMs;
+    bool savepointPerWrite = false;
+    bool writeSavepointOpen = false;
 };

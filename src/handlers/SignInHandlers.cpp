@@ -189,6 +189,8 @@ HandlerResult& QuillbayBLMessageProcessor::SignInComplete(HandlerResult& result,
 
 void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
     hostLog(kLogInfo, kComponent, L"", L"Inside performTaskAfterSignInComplete");
+    // The user's records and each cloud's rows go to the file in one commit.
+    FileSyncDataManager::WriteBatch batch(dataManager.get());
 
     std::wstring profileXml;
     if (blContainerClient) {

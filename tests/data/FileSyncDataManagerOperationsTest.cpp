@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -340,7 +341,12 @@ std::vector<Step> signInSteps() {
     };
 }
 
-TEST(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
+// Run alone or grouped in one transaction (as a sign-in groups them), the
+// steps leave the same file behind.
+class FileSyncDataManagerWriteFaultTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
+    const bool grouped = GetParam();
     const std::vector<Step> steps = signInSteps();
 
     // Count each step's writes once without faults.
@@ -389,18 +395,63 @@ TEST(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
         WriteFault fault;
         fault.failAt = failAt;
         SqliteDBWrapper::setStatementFaultHook(WriteFault::hook, &fault);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            EXPECT_EQ(steps[i](*manager), expectedResults[i]) << "step " << i;
-            // Nothing is left waiting for somebody else's commit.
-            RawDb probe(dbFile);
-            EXPECT_EQ(probe.exec("BEGIN IMMEDIATE"), SQLITE_OK) << "step " << i;
-            probe.exec("ROLLBACK");
+        {
+            auto batch = grouped ? std::make_unique<FileSyncDataManager::WriteBatch>(manager.get())
+                                 : nullptr;
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                EXPECT_EQ(steps[i](*manager), expectedResults[i]) << "step " << i;
+                if (grouped) continue;
+                // Nothing is left waiting for somebody else's commit.
+                RawDb probe(dbFile);
+                EXPECT_EQ(probe.exec("BEGIN IMMEDIATE"), SQLITE_OK) << "step " << i;
+                probe.exec("ROLLBACK");
+            }
         }
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        // The group is committed whole once it ends.
+        RawDb probe(dbFile);
+        EXPECT_EQ(probe.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        probe.exec("ROLLBACK");
         manager->shutDownDatabase();
         RawDb raw(dbFile);
         EXPECT_EQ(dumpRows(raw), expected);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSyncDataManagerOperationsTest, FileSyncDataManagerWriteFaultTest,
+                         ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Grouped" : "Alone"; });
+
+TEST_F(FileSyncDataManagerOperationsTest, GroupedWritesReachTheFileWhenTheGroupEnds) {
+    manager.setCurrentUser(kSignInUser);
+    RawDb probe(dbFile);
+    const std::string users = "SELECT user_id FROM users";
+    const std::string folders = "SELECT path FROM folders ORDER BY path";
+    {
+        FileSyncDataManager::WriteBatch batch(&manager);
+        {
+            FileSyncDataManager::WriteBatch nested(&manager);
+            ASSERT_TRUE(manager.addNewRecordInUsersTable());
+        }
+        ASSERT_TRUE(manager.addNewRecordInBucketTable(L"u1_c1", L"/h/Team"));
+        // The manager reads its own writes; the file does not have them yet.
+        EXPECT_TRUE(manager.hasUserRecord());
+        EXPECT_EQ(probe.rows(users), std::vector<std::string>{});
+
+        // Another thread's write is committed when it returns, with what the
+        // group wrote before it; its own group does nothing.
+        std::thread([this] {
+            FileSyncDataManager::WriteBatch other(&manager);
+            EXPECT_TRUE(manager.addNewRecordInBucketTable(L"u1_c2", L"/h/Other"));
+        }).join();
+        EXPECT_EQ(probe.rows(users), std::vector<std::string>{"u1"});
+        EXPECT_EQ(probe.rows(folders), (std::vector<std::string>{"/h/Other", "/h/Team"}));
+
+        ASSERT_TRUE(manager.addNewRecordInBucketTable(L"u1_c3", L"/h/Third"));
+        EXPECT_EQ(probe.rows(folders), (std::vector<std::string>{"/h/Other", "/h/Team"}));
+    }
+    EXPECT_EQ(probe.rows(folders), (std::vector<std::string>{"/h/Other", "/h/Team", "/h/Third"}));
+    EXPECT_TRUE(noTransactionLeftOpen());
 }
 
 TEST_F(FileSyncDataManagerOperationsTest, FailedCommitIsUndoneAndReported) {
