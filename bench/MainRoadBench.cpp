@@ -4,10 +4,12 @@
 // clouds from eight threads, with how many statuses were applied per cloud.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cwchar>
 #include <mutex>
 #include <pugixml.hpp>
@@ -308,12 +310,46 @@ void BM_QuotaPugixmlFloor(benchmark::State& state) {
     }
 }
 
+// Resident set size of the process, in KiB.
+double residentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// The resident size after the given number of progress messages, beside the
+// size after the first thousand (when every buffer and cache has been made).
+void BM_ProgressResidentSize(benchmark::State& state) {
+    signedInPanel();
+    const HostMessage message =
+        engineMessage(L"sync.out.notify.job.progress", kProgressPayload.c_str());
+    auto deliver = [&message](long count) {
+        for (long i = 0; i < count; ++i) {
+            ReleaseFunction release = nullptr;
+            const wchar_t* reply = processMessage(&message, &release);
+            if (release) release(reply);
+        }
+    };
+    for (auto _ : state) {
+        deliver(1000);
+        const double settled = residentKiB();
+        deliver(state.range(0) - 1000);
+        state.counters["rss_after_1000_KiB"] = settled;
+        state.counters["rss_after_all_KiB"] = residentKiB();
+        state.counters["growth_KiB"] = residentKiB() - settled;
+    }
+}
+
 // 10,000 status messages for three clouds from eight threads at once. Each
 // cloud alternates between syncing and synced, so every applied status
 // changes the view. Statuses that arrive while their cloud's previous one
 // is still waiting replace it, so fewer are applied than delivered.
 void BM_StatusBurst(benchmark::State& state) {
-    signedInPanel();
+    QuillbayBLMessageProcessor& p = signedInPanel();
     std::vector<std::wstring> payloads;
     for (int i = 0; i < 6; ++i) {
         const bool syncing = i % 2 == 0;
@@ -344,6 +380,12 @@ void BM_StatusBurst(benchmark::State& state) {
         }
         for (auto& thread : threads) thread.join();
         delivered += kBurstMessages;
+        // Every caller has returned: nothing may be left queued or draining.
+        NamedLockGuard guard(p.brindleStatusLock);
+        if (!p.pendingStatusOrder.empty() || p.isApplyingStatus) {
+            state.SkipWithError("statuses were left in the queue");
+            break;
+        }
     }
     const double iterations = static_cast<double>(state.iterations());
     for (std::size_t i = 0; i < kBurstClouds.size(); ++i) {
@@ -362,6 +404,11 @@ BENCHMARK(BM_StatusThroughProcessMessage);
 BENCHMARK(BM_StatusPugixmlFloor);
 BENCHMARK(BM_QuotaThroughProcessMessage);
 BENCHMARK(BM_QuotaPugixmlFloor);
+BENCHMARK(BM_ProgressResidentSize)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
