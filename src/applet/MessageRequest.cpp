@@ -93,7 +93,6 @@ void MessageRequest::reset() {
     fourthFlag = 0;
     fifthFlag = 0;
     sixthFlag = 0;
-    scratch_ = zeroedRecord();
 }
 
 void MessageRequest::assign(const HostMessage& m) {
