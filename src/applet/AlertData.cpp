@@ -2,6 +2,8 @@
 
 #include "applet/PayloadDocument.h"
 
+using namespace std::string_view_literals;
+
 AlertData::AlertData()
     : visibilityState(kNoNetwork),
       showIcon(false),
@@ -35,17 +37,17 @@ const wchar_t* AlertData::iconTypeName(int value) {
 std::wstring AlertData::toXML() const {
     PayloadDocument doc(L"AlertData");
     if (!doc.isValid()) return std::wstring();
-    doc.addBool(L"showIcon", showIcon);
-    doc.add(L"iconType", iconTypeName(iconType));
-    doc.add(L"titleText", titleText);
-    doc.add(L"alertText", alertText);
-    doc.addBool(L"isModal", isModal);
-    doc.addBool(L"isAutoRetry", isAutoRetry);
-    doc.add(L"onActionMessage", onActionMessage);
-    doc.add(L"context", context);
-    doc.add(L"okText", okText);
-    doc.add(L"cancelText", cancelText);
-    doc.add(L"visibilityState", visibilityStateName(visibilityState));
+    doc.addBool(L"showIcon"sv, showIcon);
+    doc.add(L"iconType"sv, iconTypeName(iconType));
+    doc.add(L"titleText"sv, titleText);
+    doc.add(L"alertText"sv, alertText);
+    doc.addBool(L"isModal"sv, isModal);
+    doc.addBool(L"isAutoRetry"sv, isAutoRetry);
+    doc.add(L"onActionMessage"sv, onActionMessage);
+    doc.add(L"context"sv, context);
+    doc.add(L"okText"sv, okText);
+    doc.add(L"cancelText"sv, cancelText);
+    doc.add(L"visibilityState"sv, visibilityStateName(visibilityState));
     actionReceiver.appendTo(doc);
     return doc.text();
 }

@@ -2,6 +2,8 @@
 
 #include "applet/PayloadDocument.h"
 
+using namespace std::string_view_literals;
+
 const wchar_t* NotificationIconData::iconTypeName(int value) {
     switch (value) {
         case kSync:
@@ -22,9 +24,9 @@ const wchar_t* NotificationIconData::iconTypeName(int value) {
 std::wstring NotificationIconData::toXML() const {
     PayloadDocument doc(L"NotificationIconData");
     if (!doc.isValid()) return std::wstring();
-    doc.add(L"iconType", iconTypeName(iconType));
-    doc.addBool(L"showCount", showCount);
+    doc.add(L"iconType"sv, iconTypeName(iconType));
+    doc.addBool(L"showCount"sv, showCount);
     // The count goes out even when it is not shown.
-    doc.addInt(L"count", count);
+    doc.addInt(L"count"sv, count);
     return doc.text();
 }

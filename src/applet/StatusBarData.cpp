@@ -2,6 +2,8 @@
 
 #include "applet/PayloadDocument.h"
 
+using namespace std::string_view_literals;
+
 StatusBarData::StatusBarData() : imageType(kImageNone), actionType(kActionNone) {}
 
 const wchar_t* StatusBarData::imageTypeName(int value) {
@@ -31,13 +33,13 @@ const wchar_t* StatusBarData::actionTypeName(int value) {
 std::wstring StatusBarData::toXML() const {
     PayloadDocument doc(L"StatusBar");
     if (!doc.isValid()) return std::wstring();
-    doc.add(L"message", message);
-    doc.add(L"progress", progress);
-    doc.add(L"actionText", actionText);
-    doc.add(L"imageType", imageTypeName(imageType));
-    doc.add(L"actionType", actionTypeName(actionType));
-    doc.add(L"onActionMessage", onActionMessage);
-    doc.add(L"context", context);
+    doc.add(L"message"sv, message);
+    doc.add(L"progress"sv, progress);
+    doc.add(L"actionText"sv, actionText);
+    doc.add(L"imageType"sv, imageTypeName(imageType));
+    doc.add(L"actionType"sv, actionTypeName(actionType));
+    doc.add(L"onActionMessage"sv, onActionMessage);
+    doc.add(L"context"sv, context);
     actionReceiver.appendTo(doc);
     return doc.text();
 }

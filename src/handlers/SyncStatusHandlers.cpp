@@ -22,6 +22,8 @@
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
@@ -78,7 +80,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
         return answer(result, Status::kFailure);
     }
     std::wstring cloudId;
-    parser.stringValueForXQuery(L"//message/cloudid", cloudId);
+    parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
     {
         NamedLockGuard guard(brindleStatusLock);
         if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
@@ -139,13 +141,13 @@ void QuillbayBLMessageProcessor::applyQueuedStatus(const std::wstring& cloudId,
     hostLog(kLogTrace, kComponent, L"", L"Processing '%ls' syncstatus in sync status from Brindle.",
             payload);
     std::wstring status;
-    parser.stringValueForXQuery(L"//message/status", status);
+    parser.stringValueForXQuery(L"//message/status"sv, status);
     hostLog(kLogTrace, kComponent, L"", L"Recieved '%ls' status in sync status from Brindle.",
             status);
     std::wstring majorName;
     std::wstring minorName;
-    parser.stringValueForXQuery(L"//message/majorstate", majorName);
-    parser.stringValueForXQuery(L"//message/minorstate", minorName);
+    parser.stringValueForXQuery(L"//message/majorstate"sv, majorName);
+    parser.stringValueForXQuery(L"//message/minorstate"sv, minorName);
 
     std::int32_t major;
     std::int32_t minor;
@@ -192,8 +194,8 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusResponseFromSyncCore(
     }
     std::wstring majorName;
     std::wstring minorName;
-    parser.stringValueForXQuery(L"//message/majorstate", majorName);
-    parser.stringValueForXQuery(L"//message/minorstate", minorName);
+    parser.stringValueForXQuery(L"//message/majorstate"sv, majorName);
+    parser.stringValueForXQuery(L"//message/minorstate"sv, minorName);
     // The quota handler asks for the status after every quota message; only
     // the first connectivity stop after the UI quit may notify.
     if (!(notifyConnectivityStop && majorName == L"stopped" && minorName == L"connectivity")) {
@@ -215,7 +217,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
     if (!parser.initWithXMLString(payload)) return answer(result, Status::kFailure);
 
     std::wstring cloudId;
-    parser.stringValueForXQuery(L"//message/cloudid", cloudId);
+    parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
     StatusBarData bar;
     bar.message = syncState.text(SyncText::StatusBarSyncingText);
     bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
@@ -223,9 +225,9 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
     std::wstring items;
     std::wstring total;
     std::wstring timeLeft;
-    const bool hasItems = parser.stringValueForXQuery(L"//message/items", items);
-    const bool hasTotal = parser.stringValueForXQuery(L"//message/total", total);
-    const bool hasTimeLeft = parser.stringValueForXQuery(L"//message/timeleft", timeLeft);
+    const bool hasItems = parser.stringValueForXQuery(L"//message/items"sv, items);
+    const bool hasTotal = parser.stringValueForXQuery(L"//message/total"sv, total);
+    const bool hasTimeLeft = parser.stringValueForXQuery(L"//message/timeleft"sv, timeLeft);
     const std::int32_t seconds = hasTimeLeft ? leadingInt(timeLeft) : 0;
     std::int32_t viewState;
     {
@@ -236,8 +238,8 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
         if (hasTimeLeft) record.secondsLeft = seconds;
         viewState = record.viewState;
     }
-    if (hasItems) StringUtils::replaceAll(bar.message, L"@#<filesSynced>@#", items);
-    if (hasTotal) StringUtils::replaceAll(bar.message, L"@#<totalFiles>@#", total);
+    if (hasItems) StringUtils::replaceAll(bar.message, L"@#<filesSynced>@#"sv, items);
+    if (hasTotal) StringUtils::replaceAll(bar.message, L"@#<totalFiles>@#"sv, total);
     if (hasTimeLeft) {
         std::wstring text;
         std::int32_t amount;
@@ -251,8 +253,8 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
             text = syncState.text(SyncText::HourText);
             amount = seconds / 60 / 60;
         }
-        StringUtils::replaceAll(text, L"@#<time>@#", decimal(amount));
-        StringUtils::replaceAll(bar.progress, L"@#<timeLeft>@#", text);
+        StringUtils::replaceAll(text, L"@#<time>@#"sv, decimal(amount));
+        StringUtils::replaceAll(bar.progress, L"@#<timeLeft>@#"sv, text);
     }
     bar.imageType = StatusBarData::kImageSpinner;
     bar.actionType = StatusBarData::kActionPause;
@@ -283,8 +285,8 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
     }
     PayloadDocument document(L"data");
     if (!document.isValid()) return;
-    document.addInt(L"fileSynced", filesSynced);
-    document.addInt(L"totalFiles", totalFiles);
+    document.addInt(L"fileSynced"sv, filesSynced);
+    document.addInt(L"totalFiles"sv, totalFiles);
     const std::wstring text = document.text();
     hostLog(kLogInfo, kViewComponent, L"",
             L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
@@ -299,17 +301,17 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
     XMLParser parser;
     std::wstring cloudId;
     if (!parser.initWithXMLString(payload) ||
-        !parser.stringValueForXQuery(L"//message/cloudid", cloudId)) {
+        !parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId)) {
         return answer(result, Status::kFailure);
     }
     jobManager.getJobStatus(cloudId, appletInstanceID);
 
     std::wstring total;
     std::wstring used;
-    parser.stringValueForXQuery(L"//message/total", total);
+    parser.stringValueForXQuery(L"//message/total"sv, total);
     hostLog(kLogTrace, kComponent, L"",
             L"Recieved totalSpace:'%ls' in quota response from Brindle.", total);
-    parser.stringValueForXQuery(L"//message/used", used);
+    parser.stringValueForXQuery(L"//message/used"sv, used);
     hostLog(kLogInfo, kComponent, L"", L"Recieved usedSpace:'%ls' in quota response from Brindle.",
             used);
     {

@@ -134,6 +134,20 @@ bool isAsciiNameChar(wchar_t c, bool first) {
            (!first && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
 }
 
+// Short ASCII text (most values the module writes) narrowed into out, NUL
+// ended; false for text that needs the full conversion or does not fit.
+template <std::size_t N>
+bool narrowShortAscii(std::wstring_view text, char (&out)[N]) {
+    if (text.size() >= N) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c <= 0 || c >= 0x80) return false;
+        out[i] = static_cast<char>(c);
+    }
+    out[text.size()] = '\0';
+    return true;
+}
+
 // The length of the leading run of ASCII name characters.
 std::size_t asciiNameLength(std::wstring_view name) {
     std::size_t ascii = 0;
@@ -671,7 +685,10 @@ pugi::xml_node XMLParser::appendElement(std::wstring_view name, std::wstring_vie
     // Only elements (and the document) can take a child element.
     if (!child) throw DomError(kComErrorFail);
     if (!value.empty()) {
-        child.append_child(pugi::node_pcdata).set_value(toUtf8Scratch(value).c_str());
+        char shortValue[128];
+        const char* utf8Value =
+            narrowShortAscii(value, shortValue) ? shortValue : toUtf8Scratch(value).c_str();
+        child.append_child(pugi::node_pcdata).set_value(utf8Value);
     }
     return child;
 }
