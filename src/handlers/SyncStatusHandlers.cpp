@@ -291,7 +291,11 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
     hostLog(kLogInfo, kViewComponent, L"",
             L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
     std::wstring reply;
-    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"File_Syncing_Status", text);
+    // Made once: every progress message sends this.
+    static const std::wstring kTarget = L"Quillbay_UI";
+    static const std::wstring kVersion = L"1.0";
+    static const std::wstring kName = L"File_Syncing_Status";
+    sendToAppletAsync(reply, kTarget, kVersion, kName, text);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResult& result,

@@ -38,7 +38,10 @@ bool QuillbayBLMessageProcessor::isPanelUIHidden() {
     hostLog(kLogInfo, kComponent, L"", L"Inside isPanelUIHidden, is policy service enabled - %d",
             isPolicyServiceEnabled ? 1 : 0);
     std::wstring reply;
-    sendToApplet(reply, kContainerId, appletVersion, L"IsPanelHidden", appletID);
+    // Made once: every status and progress message asks this.
+    static const std::wstring kTarget = kContainerId;
+    static const std::wstring kName = L"IsPanelHidden";
+    sendToApplet(reply, kTarget, appletVersion, kName, appletID);
     // isPanelHidden is left to the visibility and sign-in handlers: they
     // compare a fresh answer with the one they stored, and a store made here
     // by any status or progress check would hide the change from them.
