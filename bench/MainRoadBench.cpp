@@ -102,6 +102,16 @@ HostMessage engineMessage(const wchar_t* name, const wchar_t* payload) {
     return message;
 }
 
+// One delivery of the message per iteration, its reply released.
+void deliverEachIteration(benchmark::State& state, const HostMessage& message) {
+    for (auto _ : state) {
+        ReleaseFunction release = nullptr;
+        const wchar_t* reply = processMessage(&message, &release);
+        benchmark::DoNotOptimize(reply);
+        if (release) release(reply);
+    }
+}
+
 const std::wstring kProgressPayload =
     L"<message><cloudid>00000000-0000-0000-0000-000000000000</cloudid><items>1234</items>"
     L"<total>56789</total><timeleft>754</timeleft></message>";
@@ -113,12 +123,7 @@ void BM_ProgressThroughProcessMessage(benchmark::State& state) {
     QuillbayBLMessageProcessor& p = signedInPanel();
     const HostMessage message =
         engineMessage(L"sync.out.notify.job.progress", kProgressPayload.c_str());
-    for (auto _ : state) {
-        ReleaseFunction release = nullptr;
-        const wchar_t* reply = processMessage(&message, &release);
-        benchmark::DoNotOptimize(reply);
-        if (release) release(reply);
-    }
+    deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
     if (p.syncState[kProgressCloud].filesSynced != 1234 || !p.isProgressStatusBarShown) {
         state.SkipWithError("the progress did not reach the status bar");
@@ -222,12 +227,7 @@ void BM_StatusThroughProcessMessage(benchmark::State& state) {
     QuillbayBLMessageProcessor& p = signedInPanel();
     const HostMessage message =
         engineMessage(L"sync.out.notify.job.status", kStatusPayload.c_str());
-    for (auto _ : state) {
-        ReleaseFunction release = nullptr;
-        const wchar_t* reply = processMessage(&message, &release);
-        benchmark::DoNotOptimize(reply);
-        if (release) release(reply);
-    }
+    deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
     if (p.syncState[kProgressCloud].viewState != WV_STATE_SYNCING) {
         state.SkipWithError("the status did not keep the cloud syncing");
@@ -275,12 +275,7 @@ const std::wstring kQuotaPayload =
 void BM_QuotaThroughProcessMessage(benchmark::State& state) {
     QuillbayBLMessageProcessor& p = signedInPanel();
     const HostMessage message = engineMessage(L"sync.out.notify.job.quota", kQuotaPayload.c_str());
-    for (auto _ : state) {
-        ReleaseFunction release = nullptr;
-        const wchar_t* reply = processMessage(&message, &release);
-        benchmark::DoNotOptimize(reply);
-        if (release) release(reply);
-    }
+    deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
     if (p.syncState[kProgressCloud].usedSpace != 536870912) {
         state.SkipWithError("the quota did not reach the cloud's record");

@@ -693,10 +693,8 @@ pugi::xml_node XMLParser::appendElement(std::wstring_view name, std::wstring_vie
     return child;
 }
 
-// Most appends do not want the new element back; this one makes no counted
-// reference to the document for it.
-bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
-                               const XmlNode& parent) {
+bool XMLParser::appendNamed(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
+                            pugi::xml_node& appended) {
     if (!document_) {
         log(kLogWarning, L"addChildToNode ... XMLParser not Initialized ...");
         return false;
@@ -706,7 +704,7 @@ bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
         return false;
     }
     try {
-        appendElement(name, value, parent);
+        appended = appendElement(name, value, parent);
         return true;
     } catch (const std::exception& e) {
         logCaught(L"addChildToNode", kLogError, e);
@@ -714,23 +712,20 @@ bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
     }
 }
 
+// Most appends do not want the new element back; this one makes no counted
+// reference to the document for it.
+bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
+                               const XmlNode& parent) {
+    pugi::xml_node ignored;
+    return appendNamed(name, value, parent, ignored);
+}
+
 bool XMLParser::addChildToNode(std::wstring_view name, std::wstring_view value,
                                const XmlNode& parent, XmlElement& appended) {
-    if (!document_) {
-        log(kLogWarning, L"addChildToNode ... XMLParser not Initialized ...");
-        return false;
-    }
-    if (!parent) {
-        log(kLogWarning, L"addChildToNode ... node is null!");
-        return false;
-    }
-    try {
-        appended = XmlElement(parent.document(), appendElement(name, value, parent));
-        return true;
-    } catch (const std::exception& e) {
-        logCaught(L"addChildToNode", kLogError, e);
-        return false;
-    }
+    pugi::xml_node child;
+    if (!appendNamed(name, value, parent, child)) return false;
+    appended = XmlElement(parent.document(), child);
+    return true;
 }
 
 bool XMLParser::addChildToNode(const XmlNode& newNode, const XmlNode& parent) {

@@ -102,6 +102,9 @@ class XMLParser {
     pugi::xpath_node selectFirst(std::wstring_view query);
     pugi::xml_node appendElement(std::wstring_view name, std::wstring_view value,
                                  const XmlNode& parent);
+    // The checks and error handling both named appends share.
+    bool appendNamed(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
+                     pugi::xml_node& appended);
 
     LoggerObject* logger_;
     std::shared_ptr<pugi::xml_document> document_;
