@@ -113,6 +113,8 @@ SqliteDBWrapper::SqliteDBWrapper(int busyTimeoutMs) : busyTimeoutMs(busyTimeoutM
 SqliteDBWrapper::~SqliteDBWrapper() { closeDatabase(); }
 
 void SqliteDBWrapper::closeDatabase() {
+    // A connection with statements left unfinalised would refuse to close.
+    dropCachedStatements();
     if (db != nullptr) {
         sqlite3_close(db);
         db = nullptr;
@@ -233,7 +235,15 @@ int SqliteDBWrapper::prepareStatement(sqlite3_stmt** statement, const std::strin
         rc = hook(sql, faultContext.load(std::memory_order_acquire));
         if (rc != SQLITE_OK) return setResult(rc);
     }
-    rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), statement, nullptr);
+    if (auto cached = cachedStatements.find(sql); cached != cachedStatements.end()) {
+        // Taken out while in use, so that a statement run meanwhile (the
+        // BEGIN above, a nested query) never shares it.
+        *statement = cached->second;
+        cachedStatements.erase(cached);
+        sqlite3_clear_bindings(*statement);
+    } else {
+        rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), statement, nullptr);
+    }
     if (rc == SQLITE_OK && *statement == nullptr) {
         // Nothing but blanks or comments: nothing to run.
         rc = SQLITE_MISUSE;
@@ -255,6 +265,30 @@ int SqliteDBWrapper::prepareStatement(sqlite3_stmt** statement, const std::strin
     return setResult(rc);
 }
 
+int SqliteDBWrapper::finishStatement(sqlite3_stmt* statement, const std::string& sql,
+                                     int lastStep) {
+    // A statement that ran to its end is kept for the next use of the same
+    // text: a sign-in runs the same few dozen statements for every cloud,
+    // and compiling them is most of their cost. A failed one is finalised,
+    // which reports its failure as it always did.
+    if (lastStep != SQLITE_DONE) return sqlite3_finalize(statement);
+    const int rc = sqlite3_reset(statement);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return rc;
+    }
+    // Texts with values written into them are seldom seen twice; starting
+    // afresh when full keeps the cache to the statements in use.
+    if (cachedStatements.size() >= kMaxCachedStatements) dropCachedStatements();
+    if (!cachedStatements.emplace(sql, statement).second) sqlite3_finalize(statement);
+    return rc;
+}
+
+void SqliteDBWrapper::dropCachedStatements() {
+    for (auto& [text, statement] : cachedStatements) sqlite3_finalize(statement);
+    cachedStatements.clear();
+}
+
 int SqliteDBWrapper::executeStatement(const std::string& sql, const SqlValueList* bindings) {
     sqlite3_stmt* statement = nullptr;
     const int prepared = prepareStatement(&statement, sql, bindings);
@@ -263,7 +297,7 @@ int SqliteDBWrapper::executeStatement(const std::string& sql, const SqlValueList
     do {
         step = sqlite3_step(statement);
     } while (step == SQLITE_ROW);
-    int rc = sqlite3_finalize(statement);
+    int rc = finishStatement(statement, sql, step);
     if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
     return setResult(rc);
 }
@@ -287,7 +321,7 @@ int SqliteDBWrapper::queryStatement(const std::string& sql, const SqlValueList* 
             }
         }
     }
-    int rc = sqlite3_finalize(statement);
+    int rc = finishStatement(statement, sql, step);
     if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
     if (rc != SQLITE_OK) {
         // A step that failed part-way is a failure, not a shorter answer.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 // Cells of a query in row order and, within a row, in column order; a SQL
@@ -216,6 +217,10 @@ class SqliteDBWrapper {
     // Prepares sql (opening the implicit transaction of a write) and binds the values.
     int prepareStatement(sqlite3_stmt** statement, const std::string& sql,
                          const SqlValueList* bindings);
+    // Ends a run of statement, whose last step returned lastStep: the
+    // statement's result code, as finalising it would give.
+    int finishStatement(sqlite3_stmt* statement, const std::string& sql, int lastStep);
+    void dropCachedStatements();
     bool insertFromMap(const char* prefix, const SqlColumnMap& columns, const std::string& table);
     bool insertFromValues(const char* prefix, const SqlValueList& values, const std::string& table);
     // Builds " WHERE a = ? AND b = ? " into condition and its values into bindings.
@@ -230,4 +235,7 @@ class SqliteDBWrapper {
     int busyTimeoutMs;
     bool savepointPerWrite = false;
     bool writeSavepointOpen = false;
+    // Statements that ran to their end, reset, by their text.
+    static constexpr std::size_t kMaxCachedStatements = 64;
+    std::unordered_map<std::string, sqlite3_stmt*> cachedStatements;
 };
