@@ -51,6 +51,11 @@ class FileSyncDataManager {
       private:
         FileSyncDataManager* manager_;
     };
+    // Lets a test make every group empty, so that each write commits on its
+    // own and another connection sees every state the writes pass through.
+    static void setWriteGroupingForTesting(bool on) {
+        writeGrouping.store(on, std::memory_order_relaxed);
+    }
 
     explicit FileSyncDataManager(int busyTimeoutMs = SqliteDBWrapper::kDefaultBusyTimeoutMs);
     ~FileSyncDataManager();
@@ -219,6 +224,7 @@ class FileSyncDataManager {
     int batchDepth = 0;
     std::thread::id batchOwner;
     bool vacuumPending = false;
+    static inline std::atomic<bool> writeGrouping{true};
     int busyTimeoutMs;
     AnalyticsSender analyticsSender;
 };

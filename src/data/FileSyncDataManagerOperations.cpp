@@ -100,7 +100,10 @@ void FileSyncDataManager::vacuum() {
 }
 
 FileSyncDataManager::WriteBatch::WriteBatch(FileSyncDataManager* manager)
-    : manager_(manager != nullptr && manager->beginBatch() ? manager : nullptr) {}
+    : manager_(manager != nullptr && writeGrouping.load(std::memory_order_relaxed) &&
+                       manager->beginBatch()
+                   ? manager
+                   : nullptr) {}
 
 FileSyncDataManager::WriteBatch::~WriteBatch() {
     if (manager_ != nullptr) manager_->endBatch();

@@ -50,6 +50,7 @@ class DatabaseFaultSweepTest : public SignInTest {
   protected:
     void TearDown() override {
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        FileSyncDataManager::setWriteGroupingForTesting(true);
         SignInTest::TearDown();
     }
     void restart() {
@@ -151,26 +152,42 @@ TEST_F(DatabaseFaultSweepTest, EveryFailingWriteLeavesASoundFileAndAnAnsweringPa
         // the panel handles it.
     };
 
-    for (const Journey& journey : journeys) {
-        SCOPED_TRACE(journey.name);
-        // A run without faults gives the number of writes and every row
-        // that it commits on its way.
+    // A run without faults: the number of its writes, and, when its writes
+    // each commit alone, every row state they pass through on their way (a
+    // failed write inside a group is undone alone, leaving the file as that
+    // write's own commit would have).
+    const auto runWithoutFaults = [this](const Journey& journey, bool grouped,
+                                         std::set<std::string>* known) {
         restart();
         journey.arrange();
-        const std::vector<std::string> before = rowsNow();
-        std::set<std::string> known(before.begin(), before.end());
+        FileSyncDataManager::setWriteGroupingForTesting(grouped);
         faults.failAt = 0;
         faults.writes = 0;
-        faults.beforeEachWrite = [&] {
-            for (const std::string& row : rowsNow()) known.insert(row);
-        };
+        if (known) {
+            faults.beforeEachWrite = [this, known] {
+                for (const std::string& row : rowsNow()) known->insert(row);
+            };
+        }
         SqliteDBWrapper::setStatementFaultHook(WriteFaults::hook, &faults);
         journey.act();
         hub_->waitIdle();
         SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        FileSyncDataManager::setWriteGroupingForTesting(true);
         faults.beforeEachWrite = nullptr;
-        const int total = faults.writes;
-        for (const std::string& row : rowsNow()) known.insert(row);
+        if (known) {
+            for (const std::string& row : rowsNow()) known->insert(row);
+        }
+        return faults.writes.load();
+    };
+
+    for (const Journey& journey : journeys) {
+        SCOPED_TRACE(journey.name);
+        restart();
+        journey.arrange();
+        const std::vector<std::string> before = rowsNow();
+        std::set<std::string> known(before.begin(), before.end());
+        runWithoutFaults(journey, false, &known);
+        const int total = runWithoutFaults(journey, true, nullptr);
         ASSERT_GT(total, 0);
 
         for (int failAt = 1; failAt <= total; ++failAt) {
