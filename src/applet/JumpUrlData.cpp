@@ -2,6 +2,12 @@
 
 #include "applet/PayloadDocument.h"
 
+JumpUrlData JumpUrlData::forURL(const std::wstring& url) {
+    JumpUrlData data;
+    data.redirectURI = url;
+    return data;
+}
+
 std::wstring JumpUrlData::toXML() const {
     PayloadDocument doc(L"JumpUrlData");
     if (!doc.isValid()) return std::wstring();

@@ -13,6 +13,10 @@ struct JumpUrlData {
     std::wstring proxyPassword;
     std::wstring errorHandlingEnabled = L"false";  // "true" or "false"
 
+    // A page that needs no client or scope: the URL alone, as the redirect
+    // URI; the flag keeps its default.
+    static JumpUrlData forURL(const std::wstring& url);
+
     // The `JumpUrlData` document; empty when it cannot be built.
     std::wstring toXML() const;
 };

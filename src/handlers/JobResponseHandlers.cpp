@@ -256,7 +256,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
                 openFolder = true;
             }
         }
-        if (openFolder) openCloudSyncFolder(cloudId);
+        if (openFolder) OpenSyncFolder(cloudId, L"");
     } else if (cloudSyncPreference(cloudId) != L"on") {
         UpdateViewState(BrindleStateNone, L"", cloudId);
     }

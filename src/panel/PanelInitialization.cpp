@@ -271,8 +271,11 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
                            &QuillbayBLMessageProcessor::DestroyFavoriteResponseFromSyncCore);
 
     // URLs, paths and error-list clicks:
-    //   "ErrorItemClicked", "GetHelpClicked", "sync.out.response.job.geturl",
-    //   "sync.out.response.job.getpath", "sync.out.notify.job.menuselected"
+    RegisterPayloadHandler(L"ErrorItemClicked", &P::ErrorItemClicked);
+    RegisterPayloadHandler(L"GetHelpClicked", &P::GetHelpClicked);
+    RegisterPayloadHandler(L"sync.out.response.job.geturl", &P::GetUrlResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.job.getpath", &P::GetPathResponse);
+    RegisterPayloadHandler(L"sync.out.notify.job.menuselected", &P::MenuSelectedFromSyncCore);
 
     // Sync-engine preferences:
     RegisterPayloadHandler(L"sync.out.response.preferences.get",

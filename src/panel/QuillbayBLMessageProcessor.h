@@ -475,7 +475,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool ensureJobSyncFolder(FolderManager* manager, const std::wstring& cloudId,
                              std::wstring& path);
     bool restoreJobFoldersAfterMoveError(const std::wstring& cloudId);
-    void openCloudSyncFolder(const std::wstring& cloudId);
     void sendSyncActionEvent(const std::wstring& trigger, const wchar_t* action);
     void sendUpdateActiveCloudCompleted(const std::wstring& cloudName, const std::wstring& cloudId);
     // The user's cloud list holds the cloud (ids from other panels).
@@ -658,7 +657,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     };
     std::optional<PendingLocationChange> pendingLocationChange;
 
-    // Where the UI's links and buttons lead (UIActionTargets.cpp).
+    // Where the UI's links and buttons lead (UIActionTargets.cpp,
+    // WebAndFolderHandlers.cpp). The web site: the sync engine is asked for
+    // the cloud's address, and its answer opens it.
     void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);
     void ShowSyncErrorDetails(const std::wstring& cloudId);
     void openUpgradeStorageURL();
@@ -671,4 +672,20 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
                           const std::wstring& reason, const std::wstring& name,
                           const std::wstring& location);
     // ==== end of the panel UI ====
+
+  public:
+    // ==== Web pages and folders (WebAndFolderHandlers.cpp) ====
+
+    // Empty relative path: the cloud's sync folder and the open-folder
+    // event. Otherwise the folder below the sync folder (never outside it).
+    void OpenSyncFolder(const std::wstring& cloudId, const std::wstring& relativePath);
+    // A page of the panel's own texts, through the container's jump command.
+    void launchJumpURL(const std::wstring& url);
+
+    HandlerResult& GetUrlResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& GetPathResponse(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& MenuSelectedFromSyncCore(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& ErrorItemClicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& GetHelpClicked(HandlerResult& result, const std::wstring& payload);
+    // ==== end of web pages and folders ====
 };

@@ -233,7 +233,7 @@ HandlerResult& QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel(
     if (jobState(cloudId)) {
         jobManager.getJobPath(cloudId, requestId, folderUrl);
     } else {
-        openCloudSyncFolder(cloudId);
+        OpenSyncFolder(cloudId, L"");
     }
     return answer(result, Status::kSuccess);
 }

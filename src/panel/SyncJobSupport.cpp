@@ -66,10 +66,6 @@ bool QuillbayBLMessageProcessor::restoreJobFoldersAfterMoveError(const std::wstr
     return handleRestoreOnMoveError(cloudId, false, true);
 }
 
-void QuillbayBLMessageProcessor::openCloudSyncFolder(const std::wstring& cloudId) {
-    if (!cloudId.empty()) folderManager.openFolderForCloud(cloudId, L"");
-}
-
 void QuillbayBLMessageProcessor::sendSyncActionEvent(const std::wstring& trigger,
                                                      const wchar_t* action) {
     AnalyticsEventData event;

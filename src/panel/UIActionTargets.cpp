@@ -1,6 +1,6 @@
-// Where some of the panel UI's links and buttons lead: the cloud's web site,
-// the details of the sync errors and the storage upgrade page. Not available
-// yet: each says so in the log and does nothing else.
+// Where some of the panel UI's links and buttons lead: the details of the
+// sync errors and the storage upgrade page. Not available yet: each says so
+// in the log and does nothing else.
 
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -10,12 +10,6 @@ namespace {
 constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
 
 }  // namespace
-
-void QuillbayBLMessageProcessor::openCloudWebsite(const std::wstring& cloudId,
-                                                  const std::wstring& action) {
-    hostLog(kLogWarning, kComponent, L"", L"Web site of cloudId %ls (%ls) not opened", cloudId,
-            action);
-}
 
 void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudId) {
     hostLog(kLogWarning, kComponent, L"", L"Sync error details of cloudId %ls not shown", cloudId);

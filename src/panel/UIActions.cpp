@@ -43,7 +43,7 @@ const std::map<std::wstring, CloudAction>& cloudActions() {
         {L"handleStartSyncButtonClick",
          [](P& p, const std::wstring& id) { p.TurnSyncOnOrResume(false, kFiles, id, true); }},
         {L"handleOpenFolderButtonClick",
-         [](P& p, const std::wstring& id) { p.openCloudSyncFolder(id); }},
+         [](P& p, const std::wstring& id) { p.OpenSyncFolder(id, L""); }},
         {L"handleTQWebSiteButtonClick",
          [](P& p, const std::wstring& id) { p.openCloudWebsite(id, L"view"); }},
         {L"handleViewArchiveLinkClick",

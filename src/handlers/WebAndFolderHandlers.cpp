@@ -1,0 +1,179 @@
+// Opening a cloud's files: locally, in its sync folder, and on the web,
+// through the address the sync engine gives for a path.
+
+#include <map>
+#include <string>
+
+#include "applet/AnalyticsEventData.h"
+#include "applet/ContainerClient.h"
+#include "applet/JumpUrlData.h"
+#include "applet/Logging.h"
+#include "data/FileSyncDataManager.h"
+#include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/Opener.h"
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+#include "utils/URLUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
+constexpr const wchar_t* kPublicJumpScope =
+    L"openid,tessaly,read_organizations,additional_info.screen_name,additional_info."
+    L"secondary_email";
+
+HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
+    result.text.clear();
+    result.status = status;
+    return result;
+}
+
+std::wstring valueOf(XMLParser& document, const wchar_t* query) {
+    std::wstring value;
+    document.stringValueForXQuery(query, value);
+    return value;
+}
+
+std::wstring attribute(const std::map<std::wstring, std::wstring>& attributes,
+                       const wchar_t* name) {
+    auto it = attributes.find(name);
+    return it != attributes.end() ? it->second : std::wstring();
+}
+
+void sendEvent(QuillbayBLMessageProcessor& processor, const wchar_t* code) {
+    AnalyticsEventData event;
+    event.eventCode = code;
+    processor.SendAnalyticsEvent(event);
+}
+
+// The engine's addresses are handed to the desktop or to the container;
+// other schemes than http and https can start programs.
+bool isWebAddress(const std::wstring& url) {
+    return platform::isWebURL(StringUtils::toUTF8String(url));
+}
+
+}  // namespace
+
+void QuillbayBLMessageProcessor::OpenSyncFolder(const std::wstring& cloudId,
+                                                const std::wstring& relativePath) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved openTQFolder request for cloudId : %ls",
+            cloudId);
+    if (!relativePath.empty()) {
+        folderManager.openFolderForCloud(cloudId, relativePath);
+        return;
+    }
+    std::wstring folder;
+    if (!cloudId.empty() && dataManager && dataManager->getSyncFolderPath(cloudId, folder)) {
+        FileUtils::openDirectoryInShell(folder);
+    }
+    sendEvent(*this, L"WEXO_FILES_OPEN_FOLDER");
+}
+
+void QuillbayBLMessageProcessor::openCloudWebsite(const std::wstring& cloudId,
+                                                  const std::wstring& action) {
+    jobManager.getJobUrl(cloudId, appletInstanceID, action, L"/");
+    if (action == L"view") sendEvent(*this, L"WEXO_FILES_LAUNCH_WEBSITE");
+}
+
+void QuillbayBLMessageProcessor::launchJumpURL(const std::wstring& url) {
+    if (blContainerClient) blContainerClient->launchYMTJumpURL(JumpUrlData::forURL(url).toXML());
+}
+
+HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerResult& result,
+                                                                      const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved getURL response from Brindle: %ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (valueOf(document, L"//message/status") != L"success") {
+        return answer(result, Status::kFailure);
+    }
+    const std::wstring url = valueOf(document, L"//message/url");
+    const std::wstring clientId = valueOf(document, L"//message/targetclientid");
+    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    const std::wstring targetScope = valueOf(document, L"//message/targetscope");
+
+    if (!isWebAddress(url)) {
+        hostLog(kLogError, kComponent, L"", L"URL of cloudId %ls is not a web address; not opened",
+                cloudId);
+        return answer(result, Status::kFailure);
+    }
+    if (clientId.empty()) {
+        openURLInDefaultBrowser(url);
+        return answer(result, Status::kSuccess);
+    }
+
+    JumpUrlData jump;
+    jump.clientId = clientId;
+    jump.redirectURI = url;
+    if (cloudId == kPublicCloudId) {
+        jump.scope = kPublicJumpScope;
+    } else if (!targetScope.empty()) {
+        jump.scope = targetScope;
+    } else {
+        jump.scope = tqePrivate.getCloudInfo(cloudId).jumpTargetScope;
+    }
+    jump.responseType = L"code";
+    if (blContainerClient) {
+        std::wstring user;
+        std::wstring password;
+        if (blContainerClient->getProxyCredentials(user, password)) {
+            jump.proxyUserName = user;
+            jump.proxyPassword = password;
+        }
+        blContainerClient->openYMTJumpURL(jump.toXML());
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::GetPathResponse(HandlerResult& result,
+                                                           const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved GetPathResponse from Brindle: %ls", payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    const std::wstring path = valueOf(document, L"//message/path");
+    const bool found = valueOf(document, L"//message/status") == L"success";
+    OpenSyncFolder(cloudId, found ? path : std::wstring());
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::MenuSelectedFromSyncCore(HandlerResult& result,
+                                                                    const std::wstring& payload) {
+    hostLog(kLogTrace, kComponent, L"", L"Recieved MenuSelectedFromSyncCore from Brindle: %ls",
+            payload);
+    XMLParser document;
+    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    jobManager.getJobUrl(valueOf(document, L"//message/cloudid"), appletInstanceID,
+                         valueOf(document, L"//message/action"),
+                         valueOf(document, L"//message/path"));
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::ErrorItemClicked(HandlerResult& result,
+                                                            const std::wstring& payload) {
+    std::map<std::wstring, std::wstring> attributes;
+    XMLParser document;
+    if (document.initWithXMLString(payload)) {
+        if (XmlElement error = document.getNodeForXQuery(L"//error")) {
+            attributes = document.getAttrsMapOfNode(error);
+        }
+    }
+    std::wstring cloudId = attribute(attributes, L"cloudId");
+    if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId();
+
+    if (attribute(attributes, L"isfilelocal") == L"true" &&
+        attribute(attributes, L"forceOpenWeb") != L"true") {
+        OpenSyncFolder(cloudId, attribute(attributes, L"path"));
+    } else {
+        launchJumpURL(syncState.text(SyncText::ManageStorageLink));
+        sendEvent(*this, L"WEXO_FILES_MANAGE_STORAGE_CLICKED");
+    }
+    return answer(result, Status::kSuccess);
+}
+
+HandlerResult& QuillbayBLMessageProcessor::GetHelpClicked(HandlerResult& result,
+                                                          const std::wstring&) {
+    launchJumpURL(syncState.text(SyncText::CustomerSupportLinkStr));
+    return answer(result, Status::kSuccess);
+}
