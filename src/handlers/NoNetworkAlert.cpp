@@ -8,6 +8,10 @@
 
 bool QuillbayBLMessageProcessor::showNoNetworkAlert() {
     if (!isPanelOperational()) return false;
+    return alertWhenOffline(L"FILES_NO_NETWORK_ERROR_RETRY");
+}
+
+bool QuillbayBLMessageProcessor::alertWhenOffline(const wchar_t* onActionMessage) {
     std::wstring reply;
     sendToCore(reply, L"IsOnline", L"<valid/>");
     if (reply == L"true") {
@@ -15,16 +19,25 @@ bool QuillbayBLMessageProcessor::showNoNetworkAlert() {
         return false;
     }
     isNoNetworkAlertShown = true;
-    if (!blContainerClient) return true;
+    showOfflineAlert(onActionMessage);
+    showOfflineIcon();
+    return true;
+}
+
+void QuillbayBLMessageProcessor::showOfflineAlert(const wchar_t* onActionMessage) {
+    if (!blContainerClient) return;
     AlertData alert;
     alert.visibilityState = AlertData::kNoNetwork;
     alert.showIcon = true;
     alert.iconType = AlertData::kIconWarn;
     alert.isModal = true;
-    alert.onActionMessage = L"FILES_NO_NETWORK_ERROR_RETRY";
+    alert.onActionMessage = onActionMessage;
     blContainerClient->showAlert(alert, false);
+}
+
+void QuillbayBLMessageProcessor::showOfflineIcon() {
+    if (!blContainerClient) return;
     NotificationIconData icon;
     icon.iconType = NotificationIconData::kOffline;
     blContainerClient->changeNotificationIcon(icon);
-    return true;
 }

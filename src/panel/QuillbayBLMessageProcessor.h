@@ -661,6 +661,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // WebAndFolderHandlers.cpp). The web site: the sync engine is asked for
     // the cloud's address, and its answer opens it.
     void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);
+    // The cloud's item errors as a list in the UI (SyncErrorCodes.cpp);
+    // without any, a help page (or, offline, the no-network alert).
     void ShowSyncErrorDetails(const std::wstring& cloudId);
     void openUpgradeStorageURL();
 
@@ -688,4 +690,21 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     HandlerResult& ErrorItemClicked(HandlerResult& result, const std::wstring& payload);
     HandlerResult& GetHelpClicked(HandlerResult& result, const std::wstring& payload);
     // ==== end of web pages and folders ====
+
+    // ==== The sync engine's item errors (SyncErrorCodes.cpp) ====
+
+    // The localised texts for an error's type and code; a text that the
+    // matching rule does not name keeps the caller's value.
+    void GetSyncErrorText(std::wstring type, std::wstring code, bool isFileLocal,
+                          std::wstring& title, std::wstring& description, std::wstring& linkText);
+    void showHelpForCloudWithoutItemErrors(const std::wstring& cloudId);
+
+    // The container's no-network alert whose click sends onActionMessage,
+    // and the offline notification icon (NoNetworkAlert.cpp).
+    void showOfflineAlert(const wchar_t* onActionMessage);
+    void showOfflineIcon();
+    // Asks the hub whether the device is online; offline, shows the alert
+    // and the icon. True when offline.
+    bool alertWhenOffline(const wchar_t* onActionMessage);
+    // ==== end of item errors ====
 };

@@ -415,6 +415,11 @@ bool openDirectoryInShell(const std::wstring& path) {
     return platform::openFolderInFileManager(path);
 }
 
+std::wstring fileNameOf(const std::wstring& path) {
+    const std::size_t separator = path.rfind(platform::kPathSeparator);
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace FileUtils
 
 bool isVolumeRoot(const std::wstring& path) {

@@ -59,6 +59,9 @@ bool unhideDirectory(const std::wstring& path);
 // Shows the folder in the desktop's file manager.
 bool openDirectoryInShell(const std::wstring& path);
 
+// The last component of a path (the whole path when it has no separator).
+std::wstring fileNameOf(const std::wstring& path);
+
 // Gives the file's owner read, write and (on folders) search permission, on
 // everything under a folder too. Group and other permissions are left as
 // they are, and a link is refused. A missing path or SID gives error 87.
