@@ -11,6 +11,13 @@ bool QuillbayBLMessageProcessor::showNoNetworkAlert() {
     return alertWhenOffline(L"FILES_NO_NETWORK_ERROR_RETRY");
 }
 
+HandlerResult& QuillbayBLMessageProcessor::NoInternetScrimClick(HandlerResult& result,
+                                                                const std::wstring&) {
+    if (!isPanelOperational()) return answerStatus(result, Status::kFailure);
+    alertWhenOffline(L"NoInternetScrimClick");
+    return answerStatus(result, Status::kSuccess);
+}
+
 bool QuillbayBLMessageProcessor::alertWhenOffline(const wchar_t* onActionMessage) {
     std::wstring reply;
     sendToCore(reply, L"IsOnline", L"<valid/>");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "applet/AlertWithListData.h"
+#include "handlers/HandlerSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Platform.h"
 #include "utils/FileUtils.h"
@@ -93,12 +94,6 @@ bool matches(const ErrorTextRule& rule, const std::wstring& type, const std::wst
     return isOneOf(code, rule.codes) || isOneOf(type, rule.types);
 }
 
-std::wstring attribute(const std::map<std::wstring, std::wstring>& attributes,
-                       const wchar_t* name) {
-    auto it = attributes.find(name);
-    return it != attributes.end() ? it->second : std::wstring();
-}
-
 // A name as the user's file system shows it: the sync engine writes a "/"
 // inside a name as ":".
 std::wstring displayedName(std::wstring name) {
@@ -159,11 +154,12 @@ void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudI
             attributes = document.getAttrsMapOfNode(root);
         }
         AlertListMessage line;
-        const std::wstring path = attribute(attributes, L"path");
+        const std::wstring path = handlers::attributeOf(attributes, L"path");
         if (!path.empty()) {
-            GetSyncErrorText(attribute(attributes, L"type"), attribute(attributes, L"code"),
-                             attribute(attributes, L"isfilelocal") == L"true", line.heading,
-                             line.subHeading, line.linkText);
+            GetSyncErrorText(handlers::attributeOf(attributes, L"type"),
+                             handlers::attributeOf(attributes, L"code"),
+                             handlers::attributeOf(attributes, L"isfilelocal") == L"true",
+                             line.heading, line.subHeading, line.linkText);
             if (line.heading.find(L"@#<fileName>@#") != std::wstring::npos) {
                 StringUtils::replaceAll(line.heading, L"@#<fileName>@#",
                                         displayedName(FileUtils::fileNameOf(path)));
@@ -173,9 +169,9 @@ void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudI
                                         displayedName(folderNameOf(path)));
             }
         } else {
-            line.heading = attribute(attributes, L"title");
-            line.subHeading = attribute(attributes, L"description");
-            line.linkText = attribute(attributes, L"linkText");
+            line.heading = handlers::attributeOf(attributes, L"title");
+            line.subHeading = handlers::attributeOf(attributes, L"description");
+            line.linkText = handlers::attributeOf(attributes, L"linkText");
         }
         line.context = error;
         line.onActionMessage = L"ErrorItemClicked";

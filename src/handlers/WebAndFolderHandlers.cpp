@@ -9,6 +9,7 @@
 #include "applet/JumpUrlData.h"
 #include "applet/Logging.h"
 #include "data/FileSyncDataManager.h"
+#include "handlers/HandlerSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Opener.h"
 #include "utils/FileUtils.h"
@@ -18,28 +19,13 @@
 
 namespace {
 
+using handlers::attributeOf;
+using handlers::valueOf;
+
 constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kPublicJumpScope =
     L"openid,tessaly,read_organizations,additional_info.screen_name,additional_info."
     L"secondary_email";
-
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
-std::wstring valueOf(XMLParser& document, const wchar_t* query) {
-    std::wstring value;
-    document.stringValueForXQuery(query, value);
-    return value;
-}
-
-std::wstring attribute(const std::map<std::wstring, std::wstring>& attributes,
-                       const wchar_t* name) {
-    auto it = attributes.find(name);
-    return it != attributes.end() ? it->second : std::wstring();
-}
 
 void sendEvent(QuillbayBLMessageProcessor& processor, const wchar_t* code) {
     AnalyticsEventData event;
@@ -84,9 +70,9 @@ HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerRes
                                                                       const std::wstring& payload) {
     hostLog(kLogTrace, kComponent, L"", L"Recieved getURL response from Brindle: %ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     if (valueOf(document, L"//message/status") != L"success") {
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     const std::wstring url = valueOf(document, L"//message/url");
     const std::wstring clientId = valueOf(document, L"//message/targetclientid");
@@ -96,11 +82,11 @@ HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerRes
     if (!isWebAddress(url)) {
         hostLog(kLogError, kComponent, L"", L"URL of cloudId %ls is not a web address; not opened",
                 cloudId);
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     if (clientId.empty()) {
         openURLInDefaultBrowser(url);
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
 
     JumpUrlData jump;
@@ -123,19 +109,19 @@ HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerRes
         }
         blContainerClient->openYMTJumpURL(jump.toXML());
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::GetPathResponse(HandlerResult& result,
                                                            const std::wstring& payload) {
     hostLog(kLogTrace, kComponent, L"", L"Recieved GetPathResponse from Brindle: %ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
     const std::wstring path = valueOf(document, L"//message/path");
     const bool found = valueOf(document, L"//message/status") == L"success";
     OpenSyncFolder(cloudId, found ? path : std::wstring());
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::MenuSelectedFromSyncCore(HandlerResult& result,
@@ -143,11 +129,11 @@ HandlerResult& QuillbayBLMessageProcessor::MenuSelectedFromSyncCore(HandlerResul
     hostLog(kLogTrace, kComponent, L"", L"Recieved MenuSelectedFromSyncCore from Brindle: %ls",
             payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     jobManager.getJobUrl(valueOf(document, L"//message/cloudid"), appletInstanceID,
                          valueOf(document, L"//message/action"),
                          valueOf(document, L"//message/path"));
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::ErrorItemClicked(HandlerResult& result,
@@ -159,21 +145,21 @@ HandlerResult& QuillbayBLMessageProcessor::ErrorItemClicked(HandlerResult& resul
             attributes = document.getAttrsMapOfNode(error);
         }
     }
-    std::wstring cloudId = attribute(attributes, L"cloudId");
+    std::wstring cloudId = attributeOf(attributes, L"cloudId");
     if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId();
 
-    if (attribute(attributes, L"isfilelocal") == L"true" &&
-        attribute(attributes, L"forceOpenWeb") != L"true") {
-        OpenSyncFolder(cloudId, attribute(attributes, L"path"));
+    if (attributeOf(attributes, L"isfilelocal") == L"true" &&
+        attributeOf(attributes, L"forceOpenWeb") != L"true") {
+        OpenSyncFolder(cloudId, attributeOf(attributes, L"path"));
     } else {
         launchJumpURL(syncState.text(SyncText::ManageStorageLink));
         sendEvent(*this, L"WEXO_FILES_MANAGE_STORAGE_CLICKED");
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::GetHelpClicked(HandlerResult& result,
                                                           const std::wstring&) {
     launchJumpURL(syncState.text(SyncText::CustomerSupportLinkStr));
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

@@ -215,11 +215,24 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
                            &QuillbayBLMessageProcessor::PingResponseFromSyncCore);
 
     // Container menus, view and tray:
-    //   R "CanOpenTQFFolder", R "OpenTQFFolder" + "OnOpenFolderButtonClick" (one handler),
-    //   "ShowProxyDialog", "ShowView", "GetMenuList", "ContainerMenuItemClicked",
-    //   "TrayNotificationclicked", "TrayNotificationClickedForFileOperation",
-    //   "FilesGlobalErrorNotificationclicked" + "TQEPrivateTrayNotificationClicked" (one
-    //   handler), "NoInternetScrimClick", "StatusBarResumeSync", "StatusBarPauseSync"
+    using P = QuillbayBLMessageProcessor;
+    RegisterRequestHandler(L"CanOpenTQFFolder", &P::CanOpenTQFFolder);
+    RegisterRequestHandler(L"OpenTQFFolder", &P::OpenTQFFolder);
+    RegisterPayloadHandler(L"OnOpenFolderButtonClick", &P::OpenTQFFolder);
+    RegisterPayloadHandler(L"ShowProxyDialog", &P::ShowProxyDialog);
+    RegisterPayloadHandler(L"ShowView", &P::ShowView);
+    RegisterPayloadHandler(L"GetMenuList", &P::GetMenuList);
+    RegisterPayloadHandler(L"ContainerMenuItemClicked", &P::ContainerMenuItemClicked);
+    RegisterPayloadHandler(L"TrayNotificationclicked", &P::TrayNotificationclicked);
+    RegisterPayloadHandler(L"TrayNotificationClickedForFileOperation",
+                           &P::TrayNotificationClickedForFileOperation);
+    RegisterPayloadHandler(L"FilesGlobalErrorNotificationclicked",
+                           &P::FilesGlobalErrorNotificationclicked);
+    RegisterPayloadHandler(L"TQEPrivateTrayNotificationClicked",
+                           &P::FilesGlobalErrorNotificationclicked);
+    RegisterPayloadHandler(L"NoInternetScrimClick", &P::NoInternetScrimClick);
+    RegisterPayloadHandler(L"StatusBarResumeSync", &P::StatusBarResumeSync);
+    RegisterPayloadHandler(L"StatusBarPauseSync", &P::StatusBarPauseSync);
 
     // Sync-folder location changes:
     RegisterPayloadHandler(L"GetPreferencesMetadata",

@@ -657,13 +657,15 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     };
     std::optional<PendingLocationChange> pendingLocationChange;
 
-    // Where the UI's links and buttons lead (UIActionTargets.cpp,
-    // WebAndFolderHandlers.cpp). The web site: the sync engine is asked for
-    // the cloud's address, and its answer opens it.
+    // Where the UI's links and buttons lead. The web site
+    // (WebAndFolderHandlers.cpp): the sync engine is asked for the cloud's
+    // address, and its answer opens it.
     void openCloudWebsite(const std::wstring& cloudId, const std::wstring& action);
     // The cloud's item errors as a list in the UI (SyncErrorCodes.cpp);
     // without any, a help page (or, offline, the no-network alert).
     void ShowSyncErrorDetails(const std::wstring& cloudId);
+    // The web page for more storage (TrayAndStatusBarHandlers.cpp): the hub's
+    // configured address, else the panel's own.
     void openUpgradeStorageURL();
 
     // What sets the three folder dialogs apart (SyncErrorDialogs.cpp).
@@ -707,4 +709,27 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // and the icon. True when offline.
     bool alertWhenOffline(const wchar_t* onActionMessage);
     // ==== end of item errors ====
+
+    // ==== The container's menus, view, tray and status bar
+    // ==== (ContainerMenuHandlers.cpp, TrayAndStatusBarHandlers.cpp) ====
+    HandlerResult& ShowView(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& GetMenuList(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& ContainerMenuItemClicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& CanOpenTQFFolder(HandlerResult& result, const MessageRequest& request);
+    // "OpenTQFFolder" comes as a request, "OnOpenFolderButtonClick" with a
+    // payload; neither is read.
+    HandlerResult& OpenTQFFolder(HandlerResult& result, const MessageRequest& request);
+    HandlerResult& OpenTQFFolder(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& TrayNotificationclicked(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& FilesGlobalErrorNotificationclicked(HandlerResult& result,
+                                                       const std::wstring& payload);
+    HandlerResult& TrayNotificationClickedForFileOperation(HandlerResult& result,
+                                                           const std::wstring& payload);
+    HandlerResult& StatusBarResumeSync(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& StatusBarPauseSync(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& NoInternetScrimClick(HandlerResult& result, const std::wstring& payload);
+    HandlerResult& ShowProxyDialog(HandlerResult& result, const std::wstring& payload);
+    // Makes hubConfigClient once, even for two threads asking together.
+    std::once_flag hubConfigOnce;
+    // ==== end of menus, view, tray and status bar ====
 };

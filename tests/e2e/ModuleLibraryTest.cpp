@@ -84,10 +84,10 @@ TEST_F(ModuleLibraryTest, ConversationThroughTheLoadedLibrary) {
     EXPECT_EQ(started->level, kLogInfo);
     EXPECT_EQ(started->product, L"MerrinUI");
 
-    hub::Delivered unknown = hub().deliver(hub::incomingMessage(L"ShowView", L"<view/>"));
+    hub::Delivered unknown = hub().deliver(hub::incomingMessage(L"NoSuchMessage", L"<view/>"));
     EXPECT_EQ(unknown.reply, L"");
     EXPECT_EQ(unknown.releaseSlot, hub::ReleaseSlot::kCleared);
-    auto warning = findLog(L"WARN: ShowView message is not defined");
+    auto warning = findLog(L"WARN: NoSuchMessage message is not defined");
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->level, kLogWarning);
     EXPECT_EQ(warning->component, L"ProcessMessageManager");

@@ -6,51 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
-#include "platform/Opener.h"
 
 namespace {
 
 using namespace jobtest;
-
-const std::wstring kKeys = L"$$$/Quillbay/";
+using paneltexts::kKeys;
 
 class SyncErrorCodesTest : public SyncJobTest {
   protected:
     void SetUp() override {
         SyncJobTest::SetUp();
-        // Every text reads as its key, so the expectations name the keys.
-        for (std::size_t i = 0; i < kSyncTextCount; ++i) {
-            std::wstring key = SyncStateModel::textKeys()[i].key;
-            key = key.substr(0, key.find(L'='));
-            p->syncState.setText(static_cast<SyncText>(i), key);
-        }
-        platform::setOpenHook([this](const std::string& target) {
-            std::lock_guard lock(openedMutex);
-            browsed.push_back(StringUtils::fromUTF8String(target));
-            return true;
-        });
-    }
-    void TearDown() override {
-        platform::setOpenHook(nullptr);
-        SyncJobTest::TearDown();
+        paneltexts::useKeysAsTexts(p->syncState);
     }
 
     void setErrors(const std::wstring& cloudId, std::list<std::wstring> errors) {
         std::lock_guard lock(p->stateLock);
         p->itemErrorsByCloud[cloudId] = std::move(errors);
     }
-    void goOffline() {
-        hub().clearScript();
-        hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelHidden", L"false");
-        hub().replyTo(L"Core", L"*", L"IsOnline", L"false");
-    }
-    std::vector<std::wstring> browsedPages() {
-        std::lock_guard lock(openedMutex);
-        return browsed;
-    }
+    void goOffline() { paneltexts::answerHiddenAndOnline(hub(), L"false", L"false"); }
+    std::vector<std::wstring> browsedPages() { return browser.pages(); }
 
-    std::vector<std::wstring> browsed;
+    paneltexts::BrowserRecorder browser;
 };
 
 struct TextCase {
@@ -186,10 +164,7 @@ TEST_F(SyncErrorCodesTest, WithoutItemErrorsAHelpPageOpens) {
     p->syncState.setText(SyncText::LearnMoreOutageWebPage, L"https://help.example/outage");
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.label);
-        {
-            std::lock_guard lock(openedMutex);
-            browsed.clear();
-        }
+        browser.clear();
         hub().clearRecords();
         {
             std::lock_guard lock(p->stateLock);

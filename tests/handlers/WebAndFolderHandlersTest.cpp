@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
-#include "platform/Opener.h"
 
 namespace {
 
@@ -31,24 +31,11 @@ class WebAndFolderTest : public SyncJobTest {
                         L"\"parameters\":{\"quota\":5,\"jumpTargetScope\":\"acme.read\"}}]")));
         p->tqePrivate.refreshCloudState(true, true);
         p->tqePrivate.setActiveCloud(kPublic, L"Tessaly");
-        platform::setOpenHook([this](const std::string& target) {
-            std::lock_guard lock(openedMutex);
-            browsed.push_back(StringUtils::fromUTF8String(target));
-            return true;
-        });
         p->syncState.setText(SyncText::ManageStorageLink, L"https://manage.example/storage");
         p->syncState.setText(SyncText::CustomerSupportLinkStr, L"https://help.example/");
         hub().clearRecords();
     }
-    void TearDown() override {
-        platform::setOpenHook(nullptr);
-        SyncJobTest::TearDown();
-    }
-
-    std::vector<std::wstring> browsedPages() {
-        std::lock_guard lock(openedMutex);
-        return browsed;
-    }
+    std::vector<std::wstring> browsedPages() { return browser.pages(); }
     std::size_t events(const std::wstring& code) {
         std::size_t n = 0;
         for (const hub::SentMessage& s : hub().sentNamed(L"wexo.analytics.gqn.sendEvent"))
@@ -70,7 +57,7 @@ class WebAndFolderTest : public SyncJobTest {
                 .string());
     }
 
-    std::vector<std::wstring> browsed;
+    paneltexts::BrowserRecorder browser;
 };
 
 struct ScopeCase {
@@ -157,10 +144,7 @@ TEST_F(WebAndFolderTest, AnAddressWithoutAClientOpensInTheBrowserWhenItIsAWebPag
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
-        {
-            std::lock_guard lock(openedMutex);
-            browsed.clear();
-        }
+        browser.clear();
         EXPECT_EQ(fromEngine(L"sync.out.response.job.geturl", c.payload).reply, c.reply);
         EXPECT_EQ(browsedPages(), c.browsed);
         if (c.browsed.empty()) {
