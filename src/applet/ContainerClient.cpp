@@ -83,12 +83,6 @@ std::wstring ContainerClient::launchYMTJumpURL(const std::wstring& payload) {
     return reply;
 }
 
-std::wstring ContainerClient::openYMTJumpURL(const std::wstring& payload) {
-    std::wstring reply;
-    send(reply, L"OpenYMTJumpURL", payload, false, false, false);
-    return reply;
-}
-
 bool ContainerClient::getProxyCredentials(std::wstring& user, std::wstring& password) {
     std::wstring reply;
     send(reply, L"GetProxyCredentials", kEmptyContainerPayload, false, false, false);

@@ -32,11 +32,9 @@ class ContainerClient {
     bool showProxyDialog();
     bool changeNotificationIcon(const NotificationIconData& data);
     bool showAlert(AlertData& data, bool useAlternativeTarget);
-    // payload: a `JumpUrlData` document; returns the reply text.
+    // payload: a `JumpUrlData` document, which may carry the proxy
+    // credentials: it is never logged. Returns the reply text.
     std::wstring launchYMTJumpURL(const std::wstring& payload);
-    // The jump to a page of the sync engine's choosing ("OpenYMTJumpURL"),
-    // which may carry the proxy credentials: the payload is never logged.
-    std::wstring openYMTJumpURL(const std::wstring& payload);
     // The container's proxy user and password; false when it gave none.
     bool getProxyCredentials(std::wstring& user, std::wstring& password);
 

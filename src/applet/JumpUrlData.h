@@ -2,7 +2,7 @@
 
 #include <string>
 
-// A jump URL for the container to open ("LaunchYMTJumpURL", "OpenYMTJumpURL").
+// A jump URL for the container to open ("LaunchYMTJumpURL").
 // The proxy credentials go back to the container in this document only.
 struct JumpUrlData {
     std::wstring clientId;

@@ -107,7 +107,9 @@ HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerRes
             jump.proxyUserName = user;
             jump.proxyPassword = password;
         }
-        blContainerClient->openYMTJumpURL(jump.toXML());
+        // The container's one jump command, the one every other jump of the
+        // panel takes; the credentials travel only in its payload.
+        blContainerClient->launchYMTJumpURL(jump.toXML());
     }
     return answerStatus(result, Status::kSuccess);
 }

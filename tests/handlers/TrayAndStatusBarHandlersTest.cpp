@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,7 +123,9 @@ TEST_F(TrayAndStatusBarTest, AFileNotificationClickOpensItsFolderBelowTheSyncFol
 struct StatusBarCase {
     const char* label;
     const wchar_t* message;
-    bool operational;
+    bool uiShown;
+    // A flag that, set, keeps the panel from working; nullptr for none.
+    std::atomic<bool> QuillbayBLMessageProcessor::*blocker;
     const wchar_t* barText;  // nullptr: no bar
     const wchar_t* image;
     const wchar_t* request;
@@ -130,14 +133,22 @@ struct StatusBarCase {
 
 TEST_F(TrayAndStatusBarTest, TheStatusBarActionsActOnEveryCloudWithAJob) {
     const std::vector<StatusBarCase> cases = {
-        {"resume", L"StatusBarResumeSync", true, L"SyncingStatusText", L"spinner", L"enable"},
-        {"pause", L"StatusBarPauseSync", true, L"StatusBarSyncPaused", L"none", L"disable"},
-        {"resume, UI hidden", L"StatusBarResumeSync", false, nullptr, nullptr, L"enable"},
-        {"pause, UI hidden", L"StatusBarPauseSync", false, nullptr, nullptr, L"disable"},
+        {"resume", L"StatusBarResumeSync", true, nullptr, L"SyncingStatusText", L"spinner",
+         L"enable"},
+        {"pause", L"StatusBarPauseSync", true, nullptr, L"StatusBarSyncPaused", L"none",
+         L"disable"},
+        {"resume, UI hidden", L"StatusBarResumeSync", false, nullptr, nullptr, nullptr, L"enable"},
+        {"pause, UI hidden", L"StatusBarPauseSync", false, nullptr, nullptr, nullptr, L"disable"},
+        {"resume, self-update pending", L"StatusBarResumeSync", true,
+         &QuillbayBLMessageProcessor::isSelfUpdatePending, nullptr, nullptr, L"enable"},
+        {"pause, panel masked", L"StatusBarPauseSync", true,
+         &QuillbayBLMessageProcessor::isQuillbayMaskedViaServiceConfig, nullptr, nullptr,
+         L"disable"},
     };
     for (const StatusBarCase& c : cases) {
         SCOPED_TRACE(c.label);
-        rescript(c.operational ? L"false" : L"true", L"true");
+        rescript(c.uiShown ? L"false" : L"true", L"true");
+        if (c.blocker) ((*p).*c.blocker) = true;
         hub().clearRecords();
         const bool resume = std::wstring(c.request) == L"enable";
         setJob(kPublic, resume ? L"paused" : L"on");
@@ -155,6 +166,7 @@ TEST_F(TrayAndStatusBarTest, TheStatusBarActionsActOnEveryCloudWithAJob) {
         std::sort(clouds.begin(), clouds.end());
         EXPECT_EQ(clouds, (std::vector<std::wstring>{kPublic, kAcme}));
         EXPECT_EQ(actionsSent(), (std::vector<std::wstring>(2, resume ? L"Resume" : L"Pause")));
+        if (c.blocker) ((*p).*c.blocker) = false;
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(WebAndFolderTest, AJumpTakesItsScopeFromTheCloud) {
                              urlAnswer(c.cloudId, page, L"client-7", c.targetScope))
                       .reply,
                   L"Success");
-        const auto jumps = hub().sentNamed(L"OpenYMTJumpURL");
+        const auto jumps = hub().sentNamed(L"LaunchYMTJumpURL");
         ASSERT_EQ(jumps.size(), 1u);
         EXPECT_EQ(jumps[0].record.targetId, L"K4Container_BL");
         DocumentReader jump(jumps[0].record.payload);
@@ -99,7 +99,7 @@ TEST_F(WebAndFolderTest, AJumpCarriesTheProxyCredentialsWithoutLoggingThem) {
                   L"<proxy-password>s3cr3t-pw</proxy-password></proxy-preferences>");
     fromEngine(L"sync.out.response.job.geturl",
                urlAnswer(kAcme, L"https://view.acme/x", L"client-7", L""));
-    const auto jump = hub().lastSent(L"OpenYMTJumpURL");
+    const auto jump = hub().lastSent(L"LaunchYMTJumpURL");
     ASSERT_TRUE(jump.has_value());
     DocumentReader document(jump->record.payload);
     EXPECT_EQ(document.text("proxyUserName"), L"pat");
@@ -113,7 +113,7 @@ TEST_F(WebAndFolderTest, AJumpFromAnyoneButTheSyncEngineIsRefused) {
                              urlAnswer(kPublic, L"https://evil.example/", L"client-7", L""));
     forged.senderId = L"Quillbay_UI";
     EXPECT_EQ(hub().deliver(forged).reply, L"Failure");
-    EXPECT_EQ(hub().countSent(L"OpenYMTJumpURL"), 0u);
+    EXPECT_EQ(hub().countSent(L"LaunchYMTJumpURL"), 0u);
     EXPECT_EQ(hub().countSent(L"GetProxyCredentials"), 0u);
 }
 
@@ -148,7 +148,7 @@ TEST_F(WebAndFolderTest, AnAddressWithoutAClientOpensInTheBrowserWhenItIsAWebPag
         EXPECT_EQ(fromEngine(L"sync.out.response.job.geturl", c.payload).reply, c.reply);
         EXPECT_EQ(browsedPages(), c.browsed);
         if (c.browsed.empty()) {
-            EXPECT_EQ(hub().countSent(L"OpenYMTJumpURL"), 0u);
+            EXPECT_EQ(hub().countSent(L"LaunchYMTJumpURL"), 0u);
         }
     }
 }
@@ -262,6 +262,10 @@ TEST_F(WebAndFolderTest, AnErrorLineOpensTheFolderOrTheStoragePage) {
         {"a local item",
          L"<error cloudId=\"" + kAcme + L"\" isfilelocal=\"true\" path=\"/Designs\"/>",
          {folder(kAcme, "Designs")},
+         false},
+        {"a local item climbing out: the cloud's folder",
+         L"<error cloudId=\"" + kAcme + L"\" isfilelocal=\"true\" path=\"../../x\"/>",
+         {folders[kAcme]},
          false},
         {"a local item without a cloud: the active cloud's folder",
          L"<error isfilelocal=\"true\"/>",
