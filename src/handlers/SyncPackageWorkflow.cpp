@@ -8,7 +8,6 @@
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/ContainerClient.h"
-#include "applet/JumpUrlData.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
 #include "applet/PayloadDocument.h"
@@ -293,11 +292,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnRetryUpdateButtonClick(
 
 HandlerResult& QuillbayBLMessageProcessor::OnLearnMoreLinkClick(HandlerResult& result,
                                                                 const std::wstring& /*payload*/) {
-    if (blContainerClient) {
-        JumpUrlData jump;
-        jump.redirectURI = syncState.text(SyncText::LearnMoreLink);
-        blContainerClient->launchYMTJumpURL(jump.toXML());
-    }
+    launchJumpURL(syncState.text(SyncText::LearnMoreLink));
     SendAnalyticsEventPair(L"WEXO_ASSETS_LEARN_MORE_CLICKED", {});
     return answer(result, Status::kSuccess);
 }

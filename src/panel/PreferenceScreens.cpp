@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "applet/ContainerClient.h"
-#include "applet/JumpUrlData.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
@@ -183,10 +182,8 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
     const std::wstring action = valueOf(document, L"//userAction");
     if (action.empty()) return answerStatus(result, Status::kFailure);
 
-    if (action == L"SyncVersionStringClicked" && blContainerClient) {
-        JumpUrlData jump;
-        jump.redirectURI = syncState.text(SyncText::ReleaseNotesLinkStr);
-        blContainerClient->launchYMTJumpURL(jump.toXML());
+    if (action == L"SyncVersionStringClicked") {
+        launchJumpURL(syncState.text(SyncText::ReleaseNotesLinkStr));
     }
     const std::wstring value = valueOf(document, L"//value");
     const std::wstring cloudId = valueOf(document, L"//cloudID");

@@ -683,7 +683,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Empty relative path: the cloud's sync folder and the open-folder
     // event. Otherwise the folder below the sync folder (never outside it).
     void OpenSyncFolder(const std::wstring& cloudId, const std::wstring& relativePath);
-    // A page of the panel's own texts, through the container's jump command.
+    // A page that needs no client or scope, through the container's jump
+    // command.
     void launchJumpURL(const std::wstring& url);
 
     HandlerResult& GetUrlResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);

@@ -9,7 +9,6 @@
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/ContainerClient.h"
-#include "applet/JumpUrlData.h"
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/StringUtils.h"
@@ -69,9 +68,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& r
     if (action.empty()) return answerStatus(result, Status::kFailure);
 
     if (action == L"handleLearnMoreClickOnMaskScreen") {
-        JumpUrlData jump;
-        jump.redirectURI = kFileStorageLearnMoreUrl;
-        if (blContainerClient) blContainerClient->launchYMTJumpURL(jump.toXML());
+        launchJumpURL(kFileStorageLearnMoreUrl);
         return answerStatus(result, Status::kSuccess);
     }
     // A relaunch click also counts as the delay message having been seen.
