@@ -241,6 +241,11 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // ---- Sync state and view ----
     SyncStateModel syncState;
     std::map<std::wstring, SentViewState> lastViewStateSentToUI;
+    // Held by UpdateView from the view's snapshot to its send, so that views
+    // reach the UI in the order their states were reached: two threads could
+    // otherwise send an older view after a newer one, leaving it on screen.
+    // Only stateLock is taken inside it.
+    NamedLock viewUpdateLock{L"Quillbay_ViewUpdate"};
     // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
     std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason;
     // Guarded by recentlyChangedFilesLock; in arrival order.

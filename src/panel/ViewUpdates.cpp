@@ -168,6 +168,7 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
         return;
     }
 
+    NamedLockGuard viewGuard(viewUpdateLock);
     // The test against the last sent view and the new last sent view are one
     // step, so that two threads updating the same cloud send it once.
     SentViewState last;
