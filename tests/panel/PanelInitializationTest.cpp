@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "applet/ContainerClient.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -158,16 +161,51 @@ TEST_F(PanelInitializationTest, OnlyTheExactAnswerTrueMasksThePanel) {
     }
 }
 
-TEST_F(PanelInitializationTest, RegisteredNamesAreTheTablesNamesInTheirMaps) {
+TEST_F(PanelInitializationTest, EveryNameOfTheTableIsRoutedToItsOwnHandler) {
     ASSERT_EQ(initialize(), 1);
     std::map<std::wstring, HandlerMap> table;
     for (const auto& entry : kPanelMessageTable) table[entry.name] = entry.map;
-    EXPECT_EQ(table.size(), 81u);
-    for (const auto& [name, map] : registeredMessages()) {
-        auto it = table.find(name);
-        ASSERT_NE(it, table.end()) << "not a panel message";
-        EXPECT_EQ(it->second, map);
+    ASSERT_EQ(table.size(), 81u);
+    // Every name is registered, in its own map, and nothing else is.
+    EXPECT_EQ(registeredMessages(), table);
+
+    // Names served by one handler; every other name has a handler of its own.
+    const std::vector<std::vector<std::wstring>> shared = {
+        {L"sync.out.response.auth.grant", L"sync.out.response.auth.update"},
+        {L"sync.out.response.auth.invalidate", L"sync.out.broadcast.auth.failed"},
+        {L"FilesGlobalErrorNotificationclicked", L"TQEPrivateTrayNotificationClicked"},
+        {L"MoveSyncFolderClickedCancel", L"NetworkDriveErrorDialogClickedCancel"},
+        {L"sync.out.response.job.getquota", L"sync.out.notify.job.quota"},
+        {L"sync.out.response.job.enable", L"sync.out.response.job.disable"},
+    };
+    std::map<std::wstring, std::size_t> group;
+    for (std::size_t g = 0; g < shared.size(); ++g) {
+        for (const std::wstring& name : shared[g]) group[name] = g;
     }
+    HandlerTables& tables = handlerTables();
+    std::shared_lock lock(tables.mutex);
+    const std::vector<std::pair<std::wstring, PayloadHandler>> payload(
+        tables.payloadHandlers.begin(), tables.payloadHandlers.end());
+    const std::vector<std::pair<std::wstring, RequestHandler>> request(
+        tables.requestHandlers.begin(), tables.requestHandlers.end());
+    auto sameGroup = [&](const std::wstring& a, const std::wstring& b) {
+        const auto ga = group.find(a);
+        const auto gb = group.find(b);
+        return ga != group.end() && gb != group.end() && ga->second == gb->second;
+    };
+    auto checkDistinct = [&](const auto& handlers) {
+        for (std::size_t i = 0; i < handlers.size(); ++i) {
+            EXPECT_NE(handlers[i].second, nullptr) << StringUtils::toUTF8String(handlers[i].first);
+            for (std::size_t k = i + 1; k < handlers.size(); ++k) {
+                EXPECT_EQ(handlers[i].second == handlers[k].second,
+                          sameGroup(handlers[i].first, handlers[k].first))
+                    << StringUtils::toUTF8String(handlers[i].first) << " and "
+                    << StringUtils::toUTF8String(handlers[k].first);
+            }
+        }
+    };
+    checkDistinct(payload);
+    checkDistinct(request);
 }
 
 TEST_F(PanelInitializationTest, NameWithoutHandlerAnswersEmptyWithTheWarning) {
