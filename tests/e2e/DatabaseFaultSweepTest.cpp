@@ -79,6 +79,26 @@ class DatabaseFaultSweepTest : public SignInTest {
         hub_->waitIdle();
     }
 
+    std::filesystem::path newLocation() {
+        return std::filesystem::path(home().path()) / "Documents";
+    }
+    // The user picks a new place for the active cloud's folder and confirms
+    // the move, which takes every sync folder there.
+    void moveSyncFolders() {
+        const std::wstring cloudId = processor().tqePrivate.getActiveCloudId();
+        const std::wstring path = StringUtils::fromUTF8String(newLocation().string());
+        hub::MessageRecord picked = hub::incomingMessage(
+            L"ShowFileOpenDialog_Response",
+            L"<data><cloudID>" + cloudId + L"</cloudID><path>" + path + L"</path></data>");
+        picked.senderId = L"K4Container_Native";
+        hub_->deliver(picked);
+        hub::MessageRecord confirmed = hub::incomingMessage(
+            L"MoveSyncFolderClicked",
+            L"<filePath><cloudID>" + cloudId + L"</cloudID><path>" + path + L"</path></filePath>");
+        confirmed.senderId = L"Quillbay_UI";
+        hub_->deliver(confirmed);
+    }
+
     // The file as a whole: it opens, is sound, has the current layout and
     // holds only rows that the journey without faults commits at some point.
     void expectSoundFile(const std::set<std::string>& known) {
@@ -148,8 +168,12 @@ TEST_F(DatabaseFaultSweepTest, EveryFailingWriteLeavesASoundFileAndAnAnsweringPa
                     L"<message><observerid>obs-1</observerid></message>");
          }},
         {"sign-out", [this] { signInFully(); }, [this] { container(L"SigningOut"); }},
-        // Moving the sync folders to a new location joins this table once
-        // the panel handles it.
+        {"folder move",
+         [this] {
+             signInFully();
+             std::filesystem::create_directories(newLocation());
+         },
+         [this] { moveSyncFolders(); }},
     };
 
     // A run without faults: the number of its writes, and, when its writes
