@@ -34,6 +34,7 @@
 #include "host/TestEnvironment.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
+#include "platform/FileShell.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -92,6 +93,7 @@ class FuzzHost {
   public:
     FuzzHost() : clock_(true) {
         platform::setClock(&clock_);
+        confineFolderMovesToTheHome();
         QuillbayBLMessageProcessor::ResetInstanceForTesting();
         hub_ = std::make_unique<hub::StandInHub>(hub::inProcessModule());
         scriptPeers();
@@ -106,6 +108,21 @@ class FuzzHost {
         for (const auto& entry : tables.payloadHandlers) names_.push_back(entry.first);
         for (const auto& entry : tables.requestHandlers) names_.push_back(entry.first);
         std::sort(names_.begin(), names_.end());
+    }
+
+    // A picker answer naming a real folder, then its confirmation, would move
+    // the temporary sync folders out onto this machine: every folder outside
+    // the temporary home is taken for a network drive, which the panel refuses.
+    void confineFolderMovesToTheHome() {
+        constexpr std::uint64_t kLocalFileSystem = 0xEF53;    // ext4
+        constexpr std::uint64_t kNetworkFileSystem = 0x6969;  // NFS
+        platform::setFileSystemTypeProbe([home = StringUtils::fromUTF8String(home_.path())](
+                                             const std::wstring& path, std::uint64_t& type) {
+            const bool inside =
+                path.starts_with(home) && (path.size() == home.size() || path[home.size()] == L'/');
+            type = inside ? kLocalFileSystem : kNetworkFileSystem;
+            return true;
+        });
     }
 
     void run(const std::uint8_t* data, std::size_t size) {
