@@ -11,7 +11,7 @@
 #include "host/DatabasePrinter.h"
 #include "host/HubServices.h"
 #include "host/StandInHub.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 
 namespace hub {

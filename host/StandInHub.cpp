@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 
 namespace hub {

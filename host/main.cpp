@@ -14,7 +14,7 @@
 #include "host/StandInHub.h"
 #include "host/TestEnvironment.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 
 namespace {

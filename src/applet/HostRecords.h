@@ -35,11 +35,13 @@ struct HostMessage {
 
 // Sends a message to the hub; the hub may store a release function for the
 // reply in the slot, which the sender calls once it has copied the reply.
-typedef const wchar_t* (*HostSendCallback)(const HostMessage* message, ReleaseFunction* releaseSlot);
+typedef const wchar_t* (*HostSendCallback)(const HostMessage* message,
+                                           ReleaseFunction* releaseSlot);
 
 // level, product tag, component tag, third tag, fourth tag, wide printf format, arguments.
-typedef void (*HostLogFunction)(std::int32_t level, const wchar_t* product, const wchar_t* component,
-                                const wchar_t* tag3, const wchar_t* tag4, const wchar_t* format, ...);
+typedef void (*HostLogFunction)(std::int32_t level, const wchar_t* product,
+                                const wchar_t* component, const wchar_t* tag3, const wchar_t* tag4,
+                                const wchar_t* format, ...);
 
 struct HostContext {
     std::int32_t firstField;

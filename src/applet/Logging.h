@@ -20,7 +20,7 @@ enum LogLevel : int {
 
 // A logger object that the utility layer falls back to when no callback is set.
 class LoggerObject {
-public:
+  public:
     virtual ~LoggerObject() = default;
     virtual void log(int level, const wchar_t* product, const wchar_t* component,
                      const std::wstring& text) = 0;
@@ -38,10 +38,7 @@ extern UtilityLoggerSink UtilityLogger;
 namespace logging_detail {
 inline const wchar_t* arg(const std::wstring& s) { return s.c_str(); }
 template <typename T>
-    requires(!std::is_same_v<std::decay_t<T>, std::wstring>)
-inline T arg(T value) {
-    return value;
-}
+requires(!std::is_same_v<std::decay_t<T>, std::wstring>) inline T arg(T value) { return value; }
 // Formats a wide printf format into text (for logger objects).
 std::wstring format(const wchar_t* fmt, ...);
 }  // namespace logging_detail

@@ -13,8 +13,10 @@
 class ProcessMessageManager;
 
 // Handlers are member functions of the processor.
-using PayloadHandler = HandlerResult& (ProcessMessageManager::*)(HandlerResult&, const std::wstring&);
-using RequestHandler = HandlerResult& (ProcessMessageManager::*)(HandlerResult&, const MessageRequest&);
+using PayloadHandler = HandlerResult& (ProcessMessageManager::*)(HandlerResult&,
+                                                                 const std::wstring&);
+using RequestHandler = HandlerResult& (ProcessMessageManager::*)(HandlerResult&,
+                                                                 const MessageRequest&);
 
 // The process-wide tables: message name to handler, and target instance id
 // to processor. The handler maps are filled while a processor initialises
@@ -27,14 +29,14 @@ struct HandlerTables {
 HandlerTables& handlerTables();
 
 class ProcessorRegistry {
-public:
+  public:
     // Takes ownership.
     void add(const std::wstring& instanceId, std::unique_ptr<ProcessMessageManager> processor);
     ProcessMessageManager* find(const std::wstring& instanceId);
     void destroyAll();
     bool empty();
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::wstring, std::unique_ptr<ProcessMessageManager>> processors_;
 };
@@ -43,7 +45,7 @@ ProcessorRegistry& processorRegistry();
 // The base of the module's message processors: the applet's identity, the
 // host callbacks, dispatch, and every way of sending a message.
 class ProcessMessageManager {
-public:
+  public:
     ProcessMessageManager() = default;
     ProcessMessageManager(const ProcessMessageManager&) = delete;
     ProcessMessageManager& operator=(const ProcessMessageManager&) = delete;
@@ -55,7 +57,8 @@ public:
                           HandlerResult& result, const MessageRequest& request);
     virtual HostSendCallback* getSendCallbackSlot();
     virtual void send(std::wstring& reply, MessageRequest& request);
-    virtual void sendToCore(std::wstring& reply, const std::wstring& name, const std::wstring& payload);
+    virtual void sendToCore(std::wstring& reply, const std::wstring& name,
+                            const std::wstring& payload);
     virtual void sendToCoreAsync(std::wstring& reply, const std::wstring& name,
                                  const std::wstring& payload);
     virtual void sendToContainer(std::wstring& reply, const std::wstring& name,
@@ -85,7 +88,7 @@ public:
     std::wstring relativeName;
     std::wstring relativeVersion;
 
-protected:
+  protected:
     // Stores name to handler, replacing an earlier entry of the same name.
     template <typename Derived>
     static void storePayloadHandler(const std::wstring& name,
@@ -104,7 +107,7 @@ protected:
         tables.requestHandlers[name] = static_cast<RequestHandler>(handler);
     }
 
-private:
+  private:
     void sendVariant(std::wstring& reply, const wchar_t* kind, const std::wstring* targetId,
                      const std::wstring* targetVersion, const std::wstring& name,
                      const std::wstring& payload, bool isAsync);

@@ -7,21 +7,7 @@
 #include "applet/ContainerClient.h"
 #include "applet/K4ConfigClient.h"
 #include "data/FileSyncDataManager.h"
-
-namespace {
-struct InstanceHolder {
-    std::mutex mutex;
-    std::unique_ptr<QuillbayBLMessageProcessor> instance =
-        std::make_unique<QuillbayBLMessageProcessor>();
-};
-
-InstanceHolder& holder() {
-    // A function-local static: constructed once, thread-safely, on first use
-    // and destroyed when the library is unloaded.
-    static InstanceHolder h;
-    return h;
-}
-}  // namespace
+#include "panel/ProcessorInstance.h"
 
 QuillbayBLMessageProcessor::QuillbayBLMessageProcessor()
     : fileEventTypes{{L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}} {}
@@ -42,15 +28,7 @@ QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
 }
 
 QuillbayBLMessageProcessor* QuillbayBLMessageProcessor::GetInstance() {
-    InstanceHolder& h = holder();
+    panel_detail::InstanceHolder& h = panel_detail::holder();
     std::lock_guard lock(h.mutex);
     return h.instance.get();
-}
-
-void QuillbayBLMessageProcessor::ResetInstanceForTesting() {
-    InstanceHolder& h = holder();
-    std::unique_ptr<QuillbayBLMessageProcessor> fresh =
-        std::make_unique<QuillbayBLMessageProcessor>();
-    std::lock_guard lock(h.mutex);
-    h.instance.swap(fresh);
 }

@@ -3,7 +3,8 @@
 // Tests run as root, where the file system refuses nothing, so the refusals
 // the module must survive are planted here instead: the next operations of a
 // kind on a path fail with a chosen Windows error number, before any real
-// call is made.
+// call is made. Only the test library can plant them: the shipped module
+// links an inert takeFileFault.
 
 #include <string>
 

@@ -10,26 +10,43 @@ thread_local int lastErrorValue = 0;
 
 int mapErrno(int e) {
     switch (e) {
-        case 0: return kErrorSuccess;
-        case ENOENT: return kErrorFileNotFound;
-        case ENOTDIR: return kErrorPathNotFound;
+        case 0:
+            return kErrorSuccess;
+        case ENOENT:
+            return kErrorFileNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
         case EMFILE:
-        case ENFILE: return kErrorTooManyOpenFiles;
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
         case EACCES:
-        case EPERM: return kErrorAccessDenied;
-        case ENOMEM: return kErrorNotEnoughMemory;
-        case EXDEV: return kErrorNotSameDevice;
-        case EROFS: return kErrorWriteProtect;
-        case EBUSY: return kErrorSharingViolation;
+        case EPERM:
+            return kErrorAccessDenied;
+        case ENOMEM:
+            return kErrorNotEnoughMemory;
+        case EXDEV:
+            return kErrorNotSameDevice;
+        case EROFS:
+            return kErrorWriteProtect;
+        case EBUSY:
+            return kErrorSharingViolation;
         case ENOSPC:
-        case EDQUOT: return kErrorDiskFull;
-        case EEXIST: return kErrorAlreadyExists;
-        case EINVAL: return kErrorInvalidParameter;
-        case ENAMETOOLONG: return kErrorFilenameExcedRange;
-        case ENOTEMPTY: return kErrorDirNotEmpty;
-        case EISDIR: return kErrorDirectory;
-        case ENOTSUP: return kErrorNotSupported;
-        default: return kErrorInvalidFunction;
+        case EDQUOT:
+            return kErrorDiskFull;
+        case EEXIST:
+            return kErrorAlreadyExists;
+        case EINVAL:
+            return kErrorInvalidParameter;
+        case ENAMETOOLONG:
+            return kErrorFilenameExcedRange;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case EISDIR:
+            return kErrorDirectory;
+        case ENOTSUP:
+            return kErrorNotSupported;
+        default:
+            return kErrorInvalidFunction;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "data/FileSyncDataManager.h"
 #include "data/FileSyncUtilsTestSupport.h"
 #include "data/ManagerTestSupport.h"
-#include "platform/Clock.h"
 #include "platform/FileFaults.h"
+#include "platform/ManualClock.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
 

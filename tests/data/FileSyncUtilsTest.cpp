@@ -14,8 +14,8 @@
 #include "data/FileSyncUtils.h"
 #include "data/FileSyncUtilsTestSupport.h"
 #include "host/TestEnvironment.h"
-#include "platform/Clock.h"
 #include "platform/FileFaults.h"
+#include "platform/ManualClock.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
 

@@ -15,9 +15,9 @@
 #include "data/FileSyncUtilsTestSupport.h"
 #include "data/FolderManager.h"
 #include "data/ManagerTestSupport.h"
-#include "platform/Clock.h"
 #include "platform/FileFaults.h"
 #include "platform/FileShell.h"
+#include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 

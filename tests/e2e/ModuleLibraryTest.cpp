@@ -49,6 +49,15 @@ TEST(ModuleExportsTest, ExportsExactlyTheThreeEntryPoints) {
         << listing;
 }
 
+TEST(ModuleExportsTest, ShippedLibraryHoldsNoTestSeams) {
+    int status = 0;
+    const std::string listing =
+        runCommand(std::string("nm -C --defined-only '") + QUILLBAY_MODULE_PATH + "'", status);
+    ASSERT_EQ(status, 0) << listing;
+    for (const char* seam : {"ManualClock", "injectFileFault", "ResetInstanceForTesting"})
+        EXPECT_EQ(listing.find(seam), std::string::npos) << seam << " is built into the module";
+}
+
 TEST(ModuleExportsTest, LoaderRefusesALibraryThatDoesNotLoad) {
     std::string error;
     EXPECT_EQ(hub::LoadedModule::open("/nonexistent/libQuillbay_BL.so", &error), nullptr);

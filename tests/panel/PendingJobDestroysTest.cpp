@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "panel/PendingJobDestroys.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 
 namespace {
 

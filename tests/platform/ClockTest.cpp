@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <future>
 
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "platform/Threads.h"
 
 namespace {

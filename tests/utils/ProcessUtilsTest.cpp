@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "TempFolder.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "utils/ProcessUtils.h"
 #include "utils/StringUtils.h"
 

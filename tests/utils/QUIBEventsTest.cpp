@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "UtilLogRecorder.h"
-#include "platform/Clock.h"
+#include "platform/ManualClock.h"
 #include "utils/QUIBEvents.h"
 
 namespace {
