@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "applet/HostRecords.h"
-#include "handlers/TqePrivate.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "panel/TqePrivate.h"
 #include "utils/StringUtils.h"
 
 namespace {

@@ -1,47 +1,22 @@
 #pragma once
 
-// The module's two log sinks: HostLogCallback for the module's own code
-// (product tag "MerrinUI") and UtilityLogger for the utility layer
-// ("QUIBUtils"). Both test for a missing callback before logging.
+// The module's log sink: HostLogCallback for the module's own code (product
+// tag "MerrinUI"). The utility layer has its own ("QUIBUtils", in
+// utils/UtilityLog.h), into which initialisation installs the same callback.
+// Both test for a missing callback before logging.
 
 #include <atomic>
 #include <string>
 #include <type_traits>
 
 #include "applet/HostRecords.h"
+#include "utils/UtilityLog.h"
 
-enum LogLevel : int {
-    kLogTrace = 10,
-    kLogWarning = 20,
-    kLogInfo = 30,
-    kLogError = 40,
-    kLogSevere = 50,
-};
-
-// A logger object that the utility layer falls back to when no callback is set.
-class LoggerObject {
-  public:
-    virtual ~LoggerObject() = default;
-    virtual void log(int level, const wchar_t* product, const wchar_t* component,
-                     const std::wstring& text) = 0;
-};
+static_assert(std::is_same_v<HostLogFunction, UtilityLogFunction>,
+              "the utility sink takes the host's log function as it is");
 
 // Set by initialize before any message arrives.
 extern std::atomic<HostLogFunction> HostLogCallback;
-
-struct UtilityLoggerSink {
-    std::atomic<HostLogFunction> callback{nullptr};
-    std::atomic<LoggerObject*> object{nullptr};
-};
-extern UtilityLoggerSink UtilityLogger;
-
-namespace logging_detail {
-inline const wchar_t* arg(const std::wstring& s) { return s.c_str(); }
-template <typename T>
-requires(!std::is_same_v<std::decay_t<T>, std::wstring>) inline T arg(T value) { return value; }
-// Formats a wide printf format into text (for logger objects).
-std::wstring format(const wchar_t* fmt, ...);
-}  // namespace logging_detail
 
 // Logs through the host's callback with product tag "MerrinUI" and an empty
 // third tag. std::wstring arguments may be passed directly for "%ls".
@@ -50,23 +25,5 @@ void hostLog(int level, const wchar_t* component, const wchar_t* tag4, const wch
              const Args&... args) {
     if (HostLogFunction cb = HostLogCallback.load(std::memory_order_acquire)) {
         cb(level, L"MerrinUI", component, L"", tag4, fmt, logging_detail::arg(args)...);
-    }
-}
-
-// Logs through a logger object: its log operation with an empty product tag.
-template <typename... Args>
-void objectLog(LoggerObject& object, int level, const wchar_t* component, const wchar_t* fmt,
-               const Args&... args) {
-    object.log(level, L"", component, logging_detail::format(fmt, logging_detail::arg(args)...));
-}
-
-// Logs from the utility layer: the callback when set, otherwise the logger
-// object, otherwise nothing.
-template <typename... Args>
-void utilLog(int level, const wchar_t* component, const wchar_t* fmt, const Args&... args) {
-    if (HostLogFunction cb = UtilityLogger.callback.load(std::memory_order_acquire)) {
-        cb(level, L"QUIBUtils", component, L"", L"", fmt, logging_detail::arg(args)...);
-    } else if (LoggerObject* object = UtilityLogger.object.load(std::memory_order_acquire)) {
-        objectLog(*object, level, component, fmt, args...);
     }
 }

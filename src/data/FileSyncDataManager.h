@@ -22,14 +22,14 @@
 
 #include "applet/AnalyticsEventData.h"
 #include "data/FileSyncSqliteDbWrapper.h"
-#include "panel/UserProfile.h"
+#include "data/TqeCloudInfo.h"
+#include "data/UserProfile.h"
 #include "utils/NamedLock.h"
 
 class FileSyncDataManager {
   public:
     static constexpr const wchar_t* kDbLockId = L"WEXO.FILES.BL.DB.LOCK.ID";
     static constexpr int kLatestSchemaVersion = 6;
-    static constexpr const char* kPublicCloudId = "00000000-0000-0000-0000-000000000000";
 
     // Hands an analytics event to whoever sends them (the panel processor).
     using AnalyticsSender = std::function<void(const AnalyticsEventData&)>;

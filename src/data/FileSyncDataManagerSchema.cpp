@@ -140,8 +140,8 @@ void FileSyncDataManager::buildSchemaStatements() {
         "user_id, path, cloud_name FROM folders_Old",
         std::string("UPDATE folders SET cloud_name='") + kProductFamilyName + "' " +
             "WHERE cloud_id = 'public'",
-        std::string("UPDATE folders SET cloud_id='") + kPublicCloudId + "' " +
-            "WHERE cloud_id = 'public'",
+        std::string("UPDATE folders SET cloud_id='") + StringUtils::toUTF8String(kPublicCloudId) +
+            "' " + "WHERE cloud_id = 'public'",
         "DROP TABLE folders_Old",
         "ALTER TABLE custom_folder_locations RENAME TO custom_folder_locations_Old",
         "CREATE TABLE custom_folder_locations (cloud_id TEXT, user_id TEXT, path TEXT, PRIMARY KEY "

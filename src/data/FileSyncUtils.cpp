@@ -4,7 +4,7 @@
 #include <map>
 
 #include "applet/Logging.h"
-#include "handlers/TqePrivate.h"
+#include "data/TqeCloudInfo.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "utils/FileUtils.h"

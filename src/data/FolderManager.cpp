@@ -55,11 +55,7 @@ bool isWithin(const std::wstring& path, const std::wstring& folder) {
 
 }  // namespace
 
-FolderManager::FolderManager(Panel* panel) : panel_(panel != nullptr ? panel : &processorPanel()) {}
-
-void FolderManager::setPanel(Panel* panel) {
-    panel_ = panel != nullptr ? panel : &processorPanel();
-}
+FolderManager::FolderManager(Panel& panel) : panel_(&panel) {}
 
 void FolderManager::initialize(FileSyncDataManager* databaseManager,
                                ContainerClient* containerClient,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/FSUIManager.h"
-#include "panel/UserProfile.h"
+#include "data/UserProfile.h"
 
 class AnalyticsEventData;
 class CmdCtrClient;
@@ -41,10 +41,8 @@ class FolderManager {
     using Move = std::pair<std::wstring, std::wstring>;
     using MoveList = std::list<Move>;
 
-    // Without a panel of its own the manager works with the panel processor.
-    explicit FolderManager(Panel* panel = nullptr);
-    static Panel& processorPanel();
-    void setPanel(Panel* panel);
+    // The panel outlives the manager.
+    explicit FolderManager(Panel& panel);
 
     // The pointers are owned by the panel processor and set by its
     // initialisation; so are the favourites manager's.
@@ -77,7 +75,7 @@ class FolderManager {
     void sendToContainer(const wchar_t* name, bool useAlternativeTarget);
     void runOwnStatement(bool recordActiveUser);
 
-    Panel* panel_;
+    Panel* const panel_;
     // Guards userProfile and failedMoveCloudIds; never held across a call
     // out of the manager.
     std::mutex mutex_;

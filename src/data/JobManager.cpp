@@ -42,14 +42,12 @@ void splitFolderPath(const std::wstring& path, std::wstring& name, std::wstring&
 
 }  // namespace
 
-JobManager::JobManager(Panel* panel) : panel_(panel != nullptr ? panel : &processorPanel()) {}
+JobManager::JobManager(Panel& panel) : panel_(&panel) {}
 
 JobManager::~JobManager() {
     cmdCtrClient_ = nullptr;
     dataManager_ = nullptr;
 }
-
-void JobManager::setPanel(Panel* panel) { panel_ = panel != nullptr ? panel : &processorPanel(); }
 
 void JobManager::setJobName(const std::wstring& name) {
     std::lock_guard lock(mutex_);
@@ -100,7 +98,7 @@ void JobManager::appendCloudParameters(XMLParser& document, const XmlNode& root,
         document.addChildToNode(L"sharelink", L"true", parameters);
         return;
     }
-    Panel* panel = panel_.load();
+    Panel* panel = panel_;
     const TqeCloudInfo info = panel->cloudInfo(cloudId);
     document.addChildToNode(L"quota", info.quota, parameters);
     if (!info.jump.empty()) document.addChildToNode(L"jump", info.jump, parameters);
@@ -112,7 +110,7 @@ void JobManager::appendCloudParameters(XMLParser& document, const XmlNode& root,
 void JobManager::resetReadyWait() { readyWaitRanOut_ = false; }
 
 void JobManager::waitForSyncEngine() {
-    Panel* panel = panel_.load();
+    Panel* panel = panel_;
     if (readyWaitRanOut_ || panel->isSyncEngineReady()) return;
     for (int round = 0; round < kReadyWaitRounds; ++round) {
         platform::clock().sleepMs(kReadyWaitMs);
@@ -152,7 +150,7 @@ void JobManager::sendSimpleRequest(const std::wstring& cloudId, const std::wstri
 
 bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
                                     FolderManager* folderManager, bool showDialog) {
-    Panel* panel = panel_.load();
+    Panel* panel = panel_;
     if (panel->ensureSyncFolder(folderManager, cloudId, localPath)) return true;
     if (showDialog) {
         std::wstring name, location;
@@ -260,7 +258,7 @@ bool JobManager::handleSyncErrorDialogAction(
                              folderName, folderLocation);
         }
     } else if (dialogType == L"FolderCreationFailed" && action == L"retry") {
-        Panel* panel = panel_.load();
+        Panel* panel = panel_;
         if (reason == L"JobCreationFailure") {
             panel->createOrResumeJobForCloud(cloudId, panel->syncPreference(cloudId) == L"on", L"");
         } else if (reason == L"AccessDeniedFailure") {
@@ -276,7 +274,7 @@ void JobManager::restoreJobFolder(const std::wstring& cloudId, const std::wstrin
                                   const std::wstring& action, FolderManager* folderManager,
                                   const std::wstring& folderName,
                                   const std::wstring& folderLocation) {
-    Panel* panel = panel_.load();
+    Panel* panel = panel_;
     if (dialogType == L"FolderMissing" && action == L"restore") {
         if (!restartJob(cloudId, newRequestId(), folderManager, L"restorefiles")) {
             hostLog(kLogWarning, kComponent, L"",

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "handlers/TqePrivate.h"
-#include "panel/UserProfile.h"
+#include "data/TqeCloudInfo.h"
+#include "data/UserProfile.h"
 
 class CmdCtrClient;
 class FileSyncDataManager;
@@ -70,14 +70,11 @@ class JobManager {
     static constexpr int kReadyWaitRounds = 10;
     static constexpr int kReadyWaitMs = 1000;
 
-    // Without a panel of its own the manager works with the panel processor.
-    explicit JobManager(Panel* panel = nullptr);
+    // The panel outlives the manager.
+    explicit JobManager(Panel& panel);
     ~JobManager();
     JobManager(const JobManager&) = delete;
     JobManager& operator=(const JobManager&) = delete;
-
-    static Panel& processorPanel();
-    void setPanel(Panel* panel);
 
     // The job's name, sent as the element "job" ("files").
     void setJobName(const std::wstring& name);
@@ -138,7 +135,7 @@ class JobManager {
                            const std::wstring& type, const wchar_t* what);
     void waitForSyncEngine();
 
-    std::atomic<Panel*> panel_;
+    Panel* const panel_;
     // Guards the job name and the profile: sign-in replaces the profile while
     // requests are built on other threads.
     std::mutex mutex_;

@@ -28,7 +28,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         // clearing it again afterwards would lose an answer that came first.
         TurnOffAllJobs(false);
         if (!folderManager.moveSyncFolders(moves, false)) {
-            FolderManager::processorPanel().onFolderMoveFailed(folderManager, L"");
+            folderPanel.onFolderMoveFailed(folderManager, L"");
             canStartJobs = true;
             // The jobs were turned off for the move; leaving them off would
             // stop every cloud because one folder could not move.

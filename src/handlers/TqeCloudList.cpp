@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "applet/Logging.h"
-#include "handlers/TqePrivate.h"
+#include "panel/TqePrivate.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 

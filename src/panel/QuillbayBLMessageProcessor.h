@@ -17,13 +17,14 @@
 #include "applet/ProcessMessageManager.h"
 #include "data/FolderManager.h"
 #include "data/JobManager.h"
-#include "handlers/TqePrivate.h"
+#include "data/UserProfile.h"
 #include "panel/InstalledSyncPackage.h"
 #include "panel/PanelPreferences.h"
 #include "panel/PendingJobDestroys.h"
+#include "panel/ProcessorPanels.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
-#include "panel/UserProfile.h"
+#include "panel/TqePrivate.h"
 #include "platform/Clock.h"
 #include "utils/NamedLock.h"
 #include "utils/QUIBEvents.h"
@@ -137,12 +138,17 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> isPanelVisible{false};
     std::atomic<bool> isProgressStatusBarShown{false};
 
+    // ---- The managers' view of the processor: before the managers ----
+    ProcessorJobPanel jobPanel{*this};
+    ProcessorTqePanel tqePanel{*this};
+    ProcessorFolderPanel folderPanel{*this};
+
     // ---- Jobs and connectivity ----
     std::map<std::wstring, bool> openFolderOnEnable;
     NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
     std::atomic<bool> isReenablingConnectivityJobs{false};
     // The sync-job requester; it reaches the sync engine from initialize on.
-    JobManager jobManager;
+    JobManager jobManager{jobPanel};
 
     // ---- Sign-in, sync engine and alerts ----
     std::atomic<bool> isSignedIn{false};
@@ -219,7 +225,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Guarded by stateLock.
     std::wstring installUpdateScreenDocument;
     // The private-cloud manager; it keeps its own lock.
-    TqePrivate tqePrivate;
+    TqePrivate tqePrivate{tqePanel};
     std::unique_ptr<CmdCtrClient> trayClient;
 
     // ---- Feature flags of the user context ----
@@ -231,7 +237,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // ---- Data and folders ----
     std::unique_ptr<FileSyncDataManager> dataManager;
     // The sync-folder lifecycle and, inside it, favourites and folder icons.
-    FolderManager folderManager;
+    FolderManager folderManager{folderPanel};
     std::atomic<bool> isBrindleReady{false};
     // Guarded by recentlyChangedFilesLock.
     std::map<std::wstring, bool> idleCompleteByCloud;

@@ -14,7 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Opener.h"
 #include "platform/Platform.h"
-#include "utils/StringUtils.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -76,7 +76,7 @@ bool hiddenListFor(const std::wstring& path, std::string& list, std::string& nam
         return false;
     }
     std::string native;
-    StringUtils::nativeToUTF8(path, native);
+    native = toUtf8(path);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     const auto slash = native.find_last_of('/');
     name = slash == std::string::npos ? native : native.substr(slash + 1);
@@ -187,7 +187,7 @@ bool spawnXdgOpen(const std::wstring& path) {
     if (!canonicalPath(path, absolute)) return false;
     // An absolute path never starts with "-", so xdg-open cannot take it for an option.
     std::string native;
-    StringUtils::nativeToUTF8(absolute, native);
+    native = toUtf8(absolute);
     return spawnDetached("xdg-open", {native}) > 0;
 }
 
@@ -215,7 +215,7 @@ bool specialFolderPath(int csidl, std::wstring& out) {
     }
     if (!ok) return false;
     if (path.size() > 1 && path.back() == '/') path.pop_back();
-    StringUtils::utf8ToNative(path, out);
+    out = fromUtf8(path.c_str());
     return true;
 }
 

@@ -17,7 +17,7 @@
 #include "platform/FileFaults.h"
 #include "platform/FileShell.h"
 #include "platform/Platform.h"
-#include "utils/StringUtils.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ bool toNative(const std::wstring& path, std::string& out) {
         setLastError(kErrorInvalidName);
         return false;
     }
-    StringUtils::nativeToUTF8(path, out);
+    out = toUtf8(path);
     return true;
 }
 
@@ -567,9 +567,9 @@ bool listDirectory(const std::wstring& path, std::vector<DirEntry>& out, bool fo
                 break;
         }
         const std::string raw(entry->d_name);
-        StringUtils::utf8ToNative(raw, item.name);
+        item.name = fromUtf8(raw.c_str());
         std::string back;
-        StringUtils::nativeToUTF8(item.name, back);
+        back = toUtf8(item.name);
         item.nameIsExact = back == raw;
         out.push_back(std::move(item));
     }
@@ -591,7 +591,7 @@ bool canonicalPath(const std::wstring& path, std::wstring& out) {
         native = std::string(cwd) + "/" + native;
     }
     if (char* real = ::realpath(native.c_str(), nullptr)) {
-        StringUtils::utf8ToNative(real, out);
+        out = fromUtf8(real);
         ::free(real);
         return true;
     }
@@ -620,7 +620,7 @@ bool canonicalPath(const std::wstring& path, std::wstring& out) {
         }
         resolved = candidate;
     }
-    StringUtils::utf8ToNative(resolved, out);
+    out = fromUtf8(resolved.c_str());
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "applet/Logging.h"
 #include "platform/FileShell.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
+#include "utils/UtilityLog.h"
 
 namespace {
 

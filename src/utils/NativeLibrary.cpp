@@ -1,9 +1,9 @@
 #include "utils/NativeLibrary.h"
 
-#include "applet/Logging.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
+#include "utils/UtilityLog.h"
 
 NativeLibrary::~NativeLibrary() { unload(); }
 

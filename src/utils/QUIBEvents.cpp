@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "applet/Logging.h"
+#include "utils/UtilityLog.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "applet/Logging.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
+#include "utils/UtilityLog.h"
 
 namespace {
 

@@ -163,7 +163,7 @@ class FolderManagerTestBase : public datatest::ManagerTest {
     std::unique_ptr<ContainerClient> container;
     std::unique_ptr<CmdCtrClient> commandCentre;
     RecordingFolderPanel panel;
-    FolderManager folders{&panel};
+    FolderManager folders{panel};
     platform::ManualClock clock;
     UserProfile user;
     fs::path profile;

@@ -145,7 +145,7 @@ class JobManagerTest : public hub::HubTest {
     ProcessMessageManager processor;
     std::unique_ptr<CmdCtrClient> client;
     RecordingJobPanel panel;
-    JobManager jobs{&panel};
+    JobManager jobs{panel};
     std::filesystem::path folderRoot;
 };
 
@@ -384,7 +384,7 @@ TEST_F(JobManagerTest, RestartWithoutFolderSendsNothing) {
 }
 
 TEST_F(JobManagerTest, RequestsBeforeSignInCarryAnEmptyUserId) {
-    JobManager fresh{&panel};
+    JobManager fresh{panel};
     fresh.setCommandCentreClient(client.get());
     fresh.destroyJob(kPublic, L"r");
     DocumentReader doc(onlyRequest().record.payload);
@@ -393,7 +393,7 @@ TEST_F(JobManagerTest, RequestsBeforeSignInCarryAnEmptyUserId) {
 }
 
 TEST_F(JobManagerTest, RequestWithoutClientIsDroppedAndLogged) {
-    JobManager fresh{&panel};
+    JobManager fresh{panel};
     fresh.enableJob(kPublic, L"r");
     fresh.getJobPath(kPublic, L"r", L"/x");
     EXPECT_TRUE(requests().empty());

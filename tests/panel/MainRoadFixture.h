@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "handlers/TqePrivate.h"
 #include "host/HubTest.h"
 #include "host/LocalizationDictionary.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "panel/TqePrivate.h"
 #include "utils/XMLParser.h"
 
 namespace mainroad_test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "applet/Logging.h"
+#include "utils/UtilityLog.h"
 
 // Catches what the utility layer logs while it is alive, and puts the sink
 // back as it was afterwards.
@@ -36,7 +36,7 @@ class UtilLogRecorder : public LoggerObject {
     }
 
   private:
-    HostLogFunction savedCallback;
+    UtilityLogFunction savedCallback;
     LoggerObject* savedObject;
     std::mutex mutex;
     std::vector<Line> recorded;

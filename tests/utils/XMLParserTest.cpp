@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "applet/Logging.h"
 #include "platform/FileFaults.h"
 #include "platform/Platform.h"
 #include "support/LogRecorder.h"
 #include "utils/StringUtils.h"
 #include "utils/TempFolder.h"
+#include "utils/UtilityLog.h"
 #include "utils/XMLParser.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "handlers/TqePrivate.h"
+#include "panel/TqePrivate.h"
 
 #include <initializer_list>
 #include <utility>
@@ -42,9 +42,7 @@ std::wstring documentWithChildren(
 
 }  // namespace
 
-TqePrivate::TqePrivate(Panel* panel) : panel_(panel != nullptr ? panel : &processorPanel()) {}
-
-void TqePrivate::setPanel(Panel* panel) { panel_ = panel != nullptr ? panel : &processorPanel(); }
+TqePrivate::TqePrivate(Panel& panel) : panel_(&panel) {}
 
 TqePrivate::Panel::Flags TqePrivate::panelFlags() { return panel_->flags(); }
 

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "applet/MessageRequest.h"
-#include "handlers/TqePrivate.h"
-#include "handlers/TqePrivateTestSupport.h"
+#include "panel/TqePrivate.h"
+#include "panel/TqePrivateTestSupport.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
@@ -35,7 +35,7 @@ std::wstring list(std::initializer_list<std::wstring> clouds) {
 
 class TqePrivateTest : public ::testing::Test {
   protected:
-    TqePrivateTest() : tqe(&panel) {
+    TqePrivateTest() : tqe(panel) {
         panel.texts[L"$$$/Quillbay/PublicCloudName=Tessaly"] = L"Tessaly";
         panel.panelFlags.tqepEnabled = true;
     }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "applet/HostRecords.h"
-#include "handlers/TqePrivate.h"
-#include "handlers/TqePrivateTestSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "panel/TqePrivate.h"
+#include "panel/TqePrivateTestSupport.h"
 #include "utils/XMLParser.h"
 
 namespace {

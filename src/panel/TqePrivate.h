@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/TqeCloudInfo.h"
+
 namespace Json {
 class Value;
 }
@@ -14,30 +16,6 @@ class XMLParser;
 class XmlNode;
 class AnalyticsEventData;
 struct TrayNotificationData;
-
-// One cloud of the user, as the entitlement service describes it. The cloud
-// id is the key it is kept under, not a member.
-struct TqeCloudInfo {
-    std::wstring name;
-    std::wstring etag;
-    std::wstring isPrivate;
-    std::wstring assetStorageUri;
-    std::wstring syncUri;
-    std::wstring viewUri;
-    std::wstring storageUri;
-    std::wstring jumpTargetClientId;
-    std::wstring quota;
-    std::wstring jump;
-    std::wstring shareLink;
-    std::wstring jumpTargetScope;
-
-    bool operator==(const TqeCloudInfo&) const = default;
-};
-
-using TqeCloudMap = std::map<std::wstring, TqeCloudInfo>;
-
-inline constexpr const wchar_t* kPublicCloudId = L"00000000-0000-0000-0000-000000000000";
-inline constexpr const wchar_t* kPublicCloudDisplayName = L"Tessaly";
 
 // The user's clouds for the panel: the private clouds of the entitlement data
 // and the public cloud, the active one among them, and what the other panels
@@ -82,13 +60,10 @@ class TqePrivate {
         virtual void sendAnalyticsEvent(const AnalyticsEventData& event) = 0;
     };
 
-    // Without a panel of its own the manager works with the panel processor.
-    explicit TqePrivate(Panel* panel = nullptr);
-    static Panel& processorPanel();
+    // The panel outlives the manager.
+    explicit TqePrivate(Panel& panel);
     TqePrivate(const TqePrivate&) = delete;
     TqePrivate& operator=(const TqePrivate&) = delete;
-
-    void setPanel(Panel* panel);
 
     std::wstring getActiveCloudId(bool skipValidation = false);
     std::wstring getActiveCloudName(bool preferenceOnly = false);
@@ -149,7 +124,7 @@ class TqePrivate {
     std::wstring getPreference(const std::wstring& appId, const std::wstring& key,
                                const std::wstring& defaultValue);
 
-    Panel* panel_;
+    Panel* const panel_;
     // Guards every member below; held across a host send only for the first
     // read of the active cloud from the preferences, which it serialises.
     std::recursive_mutex lock;

@@ -10,7 +10,7 @@
 #include "applet/AnalyticsEventData.h"
 #include "applet/Logging.h"
 #include "applet/TrayNotificationData.h"
-#include "handlers/TqePrivate.h"
+#include "panel/TqePrivate.h"
 #include "utils/XMLParser.h"
 
 // Log lines of the module, captured while an instance is alive.
