@@ -64,7 +64,7 @@ bool K4ConfigClient::load() {
     XMLParser parser;
     if (!parser.initWithXMLPath(path)) return false;
 
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     if (configText_.empty()) FileUtils::readFileContents(path, configText_);
 
     long namespaceCount = 0;
@@ -107,7 +107,7 @@ bool K4ConfigClient::load() {
 void K4ConfigClient::getValue(std::wstring& value, const std::wstring& nameSpace,
                               const std::wstring& key) {
     value.clear();
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     auto entries = namespaces_.find(nameSpace);
     if (entries == namespaces_.end()) return;
     auto found = entries->second.find(key);
@@ -115,11 +115,11 @@ void K4ConfigClient::getValue(std::wstring& value, const std::wstring& nameSpace
 }
 
 std::map<std::wstring, std::wstring> K4ConfigClient::redirections() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return redirections_;
 }
 
 std::wstring K4ConfigClient::configText() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return configText_;
 }

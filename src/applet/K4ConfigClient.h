@@ -6,6 +6,7 @@
 #include <string>
 
 #include "applet/HostRecords.h"
+#include "platform/ThreadSafety.h"
 
 // Who asks for the hub configuration, whom it asks, and for which application.
 struct K4ConfigAppletInfo {
@@ -44,8 +45,8 @@ class K4ConfigClient {
   private:
     HostSendCallback* sendCallbackSlot_;
     K4ConfigAppletInfo info_;
-    std::mutex mutex_;  // guards the three below; never held over a send
-    std::map<std::wstring, std::wstring> redirections_;
-    std::map<std::wstring, std::map<std::wstring, std::wstring>> namespaces_;
-    std::wstring configText_;
+    platform::Mutex mutex_;  // never held over a send
+    std::map<std::wstring, std::wstring> redirections_ GUARDED_BY(mutex_);
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> namespaces_ GUARDED_BY(mutex_);
+    std::wstring configText_ GUARDED_BY(mutex_);
 };

@@ -15,12 +15,12 @@ ProcessorRegistry& processorRegistry() {
 
 void ProcessorRegistry::add(const std::wstring& instanceId,
                             std::unique_ptr<ProcessMessageManager> processor) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     processors_[instanceId] = std::move(processor);
 }
 
 ProcessMessageManager* ProcessorRegistry::find(const std::wstring& instanceId) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     auto it = processors_.find(instanceId);
     return it == processors_.end() ? nullptr : it->second.get();
 }
@@ -28,14 +28,14 @@ ProcessMessageManager* ProcessorRegistry::find(const std::wstring& instanceId) {
 void ProcessorRegistry::destroyAll() {
     std::map<std::wstring, std::unique_ptr<ProcessMessageManager>> doomed;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         doomed.swap(processors_);
     }
     doomed.clear();
 }
 
 bool ProcessorRegistry::empty() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return processors_.empty();
 }
 
@@ -170,7 +170,7 @@ void ProcessMessageManager::sendRequestToRelatedApplet(std::wstring& reply,
     std::wstring name;
     std::wstring version;
     {
-        std::lock_guard lock(relationMutex_);
+        platform::LockGuard lock(relationMutex_);
         name = relativeName;
         version = relativeVersion;
     }
@@ -186,7 +186,7 @@ void ProcessMessageManager::sendRequestToRelatedApplet(std::wstring& reply,
         }
         // Another thread may have learnt the relation meanwhile; once known
         // it stays, whatever this query brought back.
-        std::lock_guard lock(relationMutex_);
+        platform::LockGuard lock(relationMutex_);
         if (relativeName.empty()) {
             relativeName = name;
             relativeVersion = version;

@@ -9,6 +9,7 @@
 
 #include "applet/HostRecords.h"
 #include "applet/MessageRequest.h"
+#include "platform/ThreadSafety.h"
 
 class ProcessMessageManager;
 
@@ -37,8 +38,8 @@ class ProcessorRegistry {
     bool empty();
 
   private:
-    std::mutex mutex_;
-    std::map<std::wstring, std::unique_ptr<ProcessMessageManager>> processors_;
+    platform::Mutex mutex_;
+    std::map<std::wstring, std::unique_ptr<ProcessMessageManager>> processors_ GUARDED_BY(mutex_);
 };
 ProcessorRegistry& processorRegistry();
 
@@ -85,8 +86,8 @@ class ProcessMessageManager {
     HostLogFunction logCallback = nullptr;
     void* hostContextExtra1 = nullptr;
     void* hostContextExtra2 = nullptr;
-    std::wstring relativeName;
-    std::wstring relativeVersion;
+    std::wstring relativeName GUARDED_BY(relationMutex_);
+    std::wstring relativeVersion GUARDED_BY(relationMutex_);
 
   protected:
     // Stores name to handler, replacing an earlier entry of the same name.
@@ -111,5 +112,5 @@ class ProcessMessageManager {
     void sendVariant(std::wstring& reply, const wchar_t* kind, const std::wstring* targetId,
                      const std::wstring* targetVersion, const std::wstring& name,
                      const std::wstring& payload, bool isAsync);
-    std::mutex relationMutex_;
+    platform::Mutex relationMutex_;
 };

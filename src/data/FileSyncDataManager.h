@@ -76,9 +76,6 @@ class FileSyncDataManager {
     std::wstring getDatabasePath();
     // The sync engine's older database, adopted on the first start.
     std::wstring getLegacyDatabasePath();
-    // Reports the failure, deletes the file and builds a fresh one at path;
-    // true when the fresh database is open.
-    bool recreateDatabase(int code, const std::wstring& path);
     bool deleteDatabaseFiles();
 
     // For code outside the manager that runs a statement of its own: under
@@ -153,12 +150,12 @@ class FileSyncDataManager {
     using StatementList = std::vector<std::string>;
 
     // dbLock must be held.
-    bool isOpenLocked() const;
+    bool isOpenLocked() const REQUIRES(dbLock);
     // After a write: commits the transaction the write opened. A commit that
     // fails is rolled back, so nothing is left pending for a later commit.
-    bool commitChanges();
+    bool commitChanges() REQUIRES(dbLock);
     // After a failed multi-statement write: undoes what it did so far.
-    void rollBackChanges();
+    void rollBackChanges() REQUIRES(dbLock);
     // Commits the open transaction; one that fails is rolled back.
     bool commitTransaction();
     // Compacts the file, or, inside a group of writes (where it cannot run),
@@ -168,25 +165,36 @@ class FileSyncDataManager {
     void endBatch();
     bool runFreshSchema(int& code);
     // Runs a statement list in one transaction; code is the failing result.
-    bool runStatementList(const StatementList& statements, int& code, bool severeLog);
+    bool runStatementList(const StatementList& statements, int& code, bool severeLog)
+        REQUIRES(dbLock);
     // Decides what a failure to use the file means: damage is rebuilt,
     // anything else keeps the file and leaves the panel without a database.
-    bool recoverFromFailure(int code, const std::wstring& path);
+    bool recoverFromFailure(int code, const std::wstring& path) REQUIRES(dbLock);
     // Checks after a start that the tables can be read; rebuilds a file that
     // lacks one.
-    bool verifyTables(const std::wstring& path);
+    bool verifyTables(const std::wstring& path) REQUIRES(dbLock);
+    // Sends at once; never called with dbLock held.
     void sendAnalyticsEvent(const AnalyticsEventData& event);
-    void closeAndForgetWrapper();
+    void closeAndForgetWrapper() REQUIRES(dbLock);
+    // The body of initDatabase.
+    bool openDatabase() REQUIRES(dbLock);
+    // Reports the failure (deferred until dbLock is let go), deletes the
+    // file and builds a fresh one at path; true when the fresh database is
+    // open.
+    bool recreateDatabase(int code, const std::wstring& path) REQUIRES(dbLock);
     // Logs a failing statement with the wrapper's code and text, after key
     // when the format names one first.
-    void logStatementFailure(int level, const wchar_t* format, const std::wstring* key = nullptr);
+    void logStatementFailure(int level, const wchar_t* format, const std::wstring* key = nullptr)
+        REQUIRES(dbLock);
     // Commits a write; logs the failure format once when the write or the
     // commit failed, and answers whether both succeeded.
-    bool finishWrite(bool ok, const wchar_t* failureFormat, const std::wstring* key = nullptr);
-    void logKeyedFailure(const wchar_t* format, const std::wstring& key);
+    bool finishWrite(bool ok, const wchar_t* failureFormat, const std::wstring* key = nullptr)
+        REQUIRES(dbLock);
+    void logKeyedFailure(const wchar_t* format, const std::wstring& key) REQUIRES(dbLock);
     // The first cell of column; a failure or a NULL cell logs format with key.
     bool readValue(const std::string& column, const SqlColumnMap& where, const std::string& table,
-                   const wchar_t* failureFormat, const std::wstring& key, std::wstring& out);
+                   const wchar_t* failureFormat, const std::wstring& key, std::wstring& out)
+        REQUIRES(dbLock);
     // One column of the current user's row for a cloud, read or written
     // under dbLock.
     bool readCloudColumn(const std::string& column, const std::wstring& cloudId,
@@ -204,10 +212,10 @@ class FileSyncDataManager {
                              const std::wstring& path, const wchar_t* failureFormat);
     // The cloud and user owning path, and that user's e-mail and account type.
     bool queryUserOfPath(const std::wstring& path, std::string& cloudId, std::string& userId,
-                         std::vector<std::string>& userCells);
+                         std::vector<std::string>& userCells) REQUIRES(dbLock);
 
-    std::unique_ptr<FileSyncSqliteDbWrapper> dbWrapper;
-    UserProfile currentUser;
+    std::unique_ptr<FileSyncSqliteDbWrapper> dbWrapper GUARDED_BY(dbLock);
+    UserProfile currentUser GUARDED_BY(dbLock);
     std::atomic<bool> initialized{false};
     StatementList freshSchemaStatements;
     StatementList schemaStep1Statements;
@@ -226,5 +234,7 @@ class FileSyncDataManager {
     bool vacuumPending = false;
     static inline std::atomic<bool> writeGrouping{true};
     int busyTimeoutMs;
-    AnalyticsSender analyticsSender;
+    AnalyticsSender analyticsSender GUARDED_BY(dbLock);
+    // Events raised under dbLock, sent once initDatabase has let it go.
+    std::vector<AnalyticsEventData> deferredAnalyticsEvents GUARDED_BY(dbLock);
 };

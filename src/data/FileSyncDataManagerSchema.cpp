@@ -109,9 +109,15 @@ void FileSyncDataManager::setAnalyticsSender(AnalyticsSender sender) {
     analyticsSender = std::move(sender);
 }
 
+// The sender is a synchronous host send: it runs outside dbLock, so the host
+// may call back into the database while it answers.
 void FileSyncDataManager::sendAnalyticsEvent(const AnalyticsEventData& event) {
-    NamedLockGuard guard(dbLock);
-    if (analyticsSender) analyticsSender(event);
+    AnalyticsSender sender;
+    {
+        NamedLockGuard guard(dbLock);
+        sender = analyticsSender;
+    }
+    if (sender) sender(event);
 }
 
 void FileSyncDataManager::buildSchemaStatements() {
@@ -229,7 +235,18 @@ void FileSyncDataManager::closeAndForgetWrapper() {
 }
 
 bool FileSyncDataManager::initDatabase() {
-    NamedLockGuard guard(dbLock);
+    bool result;
+    std::vector<AnalyticsEventData> events;
+    {
+        NamedLockGuard guard(dbLock);
+        result = openDatabase();
+        events.swap(deferredAnalyticsEvents);
+    }
+    for (const AnalyticsEventData& event : events) sendAnalyticsEvent(event);
+    return result;
+}
+
+bool FileSyncDataManager::openDatabase() {
     if (initialized) return true;
 
     const std::wstring path = getDatabasePath();
@@ -535,7 +552,6 @@ bool FileSyncDataManager::upgradeSchemaToLatest(int& code) {
 }
 
 bool FileSyncDataManager::recreateDatabase(int code, const std::wstring& path) {
-    NamedLockGuard guard(dbLock);
     dbLog(kLogError, L"Not able to init the current db. Going to delete it and create a new one. ");
     std::wstring name = L"DB_EMPTY";
     if (code != SqliteDBWrapper::kNoCells) {
@@ -544,7 +560,7 @@ bool FileSyncDataManager::recreateDatabase(int code, const std::wstring& path) {
     AnalyticsEventData event;
     event.eventCode = L"WEXO_FILES_SYNC_ERROR";
     event.params.emplace_back(L"Error_Code", name);
-    sendAnalyticsEvent(event);
+    deferredAnalyticsEvents.push_back(std::move(event));
 
     if (!dbWrapper || !deleteDatabaseFiles()) return false;
     if (dbWrapper->open(path) != SQLITE_OK) return false;

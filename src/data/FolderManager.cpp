@@ -67,12 +67,12 @@ void FolderManager::initialize(FileSyncDataManager* databaseManager,
 }
 
 std::set<std::wstring> FolderManager::getFailedMoveCloudIds() {
-    std::lock_guard guard(mutex_);
+    platform::LockGuard guard(mutex_);
     return failedMoveCloudIds;
 }
 
 std::set<std::wstring> FolderManager::takeFailedMoveCloudIds() {
-    std::lock_guard guard(mutex_);
+    platform::LockGuard guard(mutex_);
     std::set<std::wstring> taken;
     taken.swap(failedMoveCloudIds);
     return taken;
@@ -93,7 +93,7 @@ bool FolderManager::initializeFolders(const UserProfile& profile,
                                       const std::map<std::wstring, std::wstring>& clouds,
                                       const std::wstring& bucketId) {
     {
-        std::lock_guard guard(mutex_);
+        platform::LockGuard guard(mutex_);
         userProfile = profile;
     }
     if (profile.userId.empty()) {
@@ -163,7 +163,7 @@ bool FolderManager::resetFavoritesOnUserSwitch() {
     }
     std::wstring currentUser;
     {
-        std::lock_guard guard(mutex_);
+        platform::LockGuard guard(mutex_);
         currentUser = userProfile.userId;
     }
     if (lastUser == currentUser) {
@@ -213,7 +213,7 @@ bool FolderManager::moveSyncFolders(MoveList& moves, bool newLocation) {
 
     bool result = true;
     {
-        std::lock_guard guard(mutex_);
+        platform::LockGuard guard(mutex_);
         failedMoveCloudIds.clear();
     }
     if (dataManager == nullptr) return result;
@@ -224,7 +224,7 @@ bool FolderManager::moveSyncFolders(MoveList& moves, bool newLocation) {
             const auto& [cloudId, newParent] = *it;
             if (newParent != profile) {
                 if (!dataManager->addCustomFolderLocation(cloudId, newParent)) {
-                    std::lock_guard guard(mutex_);
+                    platform::LockGuard guard(mutex_);
                     failedMoveCloudIds.insert(cloudId);
                     return false;
                 }
@@ -279,7 +279,7 @@ bool FolderManager::moveSyncFolders(MoveList& moves, bool newLocation) {
             result = false;
             anyFailed = true;
             {
-                std::lock_guard guard(mutex_);
+                platform::LockGuard guard(mutex_);
                 failedMoveCloudIds.insert(cloudId);
             }
             hostLog(kLogError, kComponent, L"", L"Unable to move folder - %ls for CloudID - %ls",

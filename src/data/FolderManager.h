@@ -10,6 +10,7 @@
 
 #include "data/FSUIManager.h"
 #include "data/UserProfile.h"
+#include "platform/ThreadSafety.h"
 
 class AnalyticsEventData;
 class CmdCtrClient;
@@ -78,11 +79,11 @@ class FolderManager {
     Panel* const panel_;
     // Guards userProfile and failedMoveCloudIds; never held across a call
     // out of the manager.
-    std::mutex mutex_;
-    UserProfile userProfile;
+    platform::Mutex mutex_;
+    UserProfile userProfile GUARDED_BY(mutex_);
     FileSyncDataManager* dataManager = nullptr;
     ContainerClient* blContainerClient = nullptr;
     CmdCtrClient* cmdCtrClient = nullptr;
-    std::set<std::wstring> failedMoveCloudIds;
+    std::set<std::wstring> failedMoveCloudIds GUARDED_BY(mutex_);
     FSUIManager fsuiManager;
 };

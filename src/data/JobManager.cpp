@@ -50,22 +50,22 @@ JobManager::~JobManager() {
 }
 
 void JobManager::setJobName(const std::wstring& name) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     jobName_ = name;
 }
 
 std::wstring JobManager::jobName() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return jobName_;
 }
 
 void JobManager::setUserProfile(const UserProfile& profile) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     userProfile_ = profile;
 }
 
 UserProfile JobManager::userProfile() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return userProfile_;
 }
 
@@ -78,7 +78,7 @@ bool JobManager::startRequest(XMLParser& document, XmlNode& root, const std::wst
     if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return false;
     std::wstring userId, job;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         userId = userProfile_.userId;
         job = jobName_;
     }

@@ -12,6 +12,7 @@
 
 #include "data/TqeCloudInfo.h"
 #include "data/UserProfile.h"
+#include "platform/ThreadSafety.h"
 
 class CmdCtrClient;
 class FileSyncDataManager;
@@ -138,9 +139,9 @@ class JobManager {
     Panel* const panel_;
     // Guards the job name and the profile: sign-in replaces the profile while
     // requests are built on other threads.
-    std::mutex mutex_;
-    std::wstring jobName_ = L"files";
-    UserProfile userProfile_;
+    platform::Mutex mutex_;
+    std::wstring jobName_ GUARDED_BY(mutex_) = L"files";
+    UserProfile userProfile_ GUARDED_BY(mutex_);
     std::atomic<const CmdCtrClient*> cmdCtrClient_{nullptr};
     std::atomic<FileSyncDataManager*> dataManager_{nullptr};
     // A wait for readiness ran out since the engine was last launched or

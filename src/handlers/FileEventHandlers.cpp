@@ -101,7 +101,7 @@ HandlerResult& QuillbayBLMessageProcessor::FileEventFromSyncCore(HandlerResult& 
 
     NamedLockGuard guard(recentlyChangedFilesLock);
     std::list<LocalFileOperation>& local = recentlyChangedFiles[cloudId];
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     CloudSyncRecord& record = syncState[cloudId];
     if (auto idle = idleCompleteByCloud.find(cloudId);
         idle != idleCompleteByCloud.end() && idle->second) {

@@ -44,7 +44,7 @@ bool loadAnswer(XMLParser& document, const std::wstring& payload, const wchar_t*
 }
 
 void eraseJobState(QuillbayBLMessageProcessor& processor, const std::wstring& cloudId) {
-    std::lock_guard guard(processor.stateLock);
+    platform::LockGuard guard(processor.stateLock);
     processor.jobStates.erase(cloudId);
     processor.destroyedJobs.erase(cloudId);
 }
@@ -61,12 +61,12 @@ void dropFailedJob(QuillbayBLMessageProcessor& processor, const std::wstring& cl
 
 void QuillbayBLMessageProcessor::addDisabledReason(const std::wstring& reason,
                                                    const std::wstring& cloudId) {
-    std::lock_guard guard(stateLock);
+    platform::LockGuard guard(stateLock);
     disabledJobsByReason[reason].insert(cloudId);
 }
 
 void QuillbayBLMessageProcessor::removeDisabledReasons(const std::wstring& cloudId) {
-    std::lock_guard guard(stateLock);
+    platform::LockGuard guard(stateLock);
     for (auto it = disabledJobsByReason.begin(); it != disabledJobsByReason.end();) {
         it->second.erase(cloudId);
         it = it->second.empty() ? disabledJobsByReason.erase(it) : std::next(it);
@@ -93,7 +93,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
 
     bool resume = false;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = resumeAfterJobCreation.find(cloudId);
         resume = it != resumeAfterJobCreation.end() && it->second;
     }
@@ -105,7 +105,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
         tqePrivate.setActiveCloud(cloudId, cloudName);
         if (resume) {
             {
-                std::lock_guard guard(stateLock);
+                platform::LockGuard guard(stateLock);
                 resumeAfterJobCreation[cloudId] = false;
             }
             TurnSyncOnOrResume(false, kFiles, cloudId, false);
@@ -184,7 +184,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
     if (status == L"success") {
         bool disabledGenerically = false;
         {
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             auto it = disabledJobsByReason.find(L"generic");
             disabledGenerically =
                 it != disabledJobsByReason.end() && it->second.count(cloudId) != 0;
@@ -216,7 +216,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     const std::wstring type = valueOf(document, L"/message/type");
     const std::wstring status = valueOf(document, L"/message/status");
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         syncToggleInFlight.erase(cloudId);
     }
     const bool isEnable = type == L"sync.out.response.job.enable";
@@ -249,7 +249,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     if (running) {
         bool openFolder = false;
         {
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             auto it = openFolderOnEnable.find(cloudId);
             if (it != openFolderOnEnable.end() && it->second) {
                 it->second = false;
@@ -271,7 +271,7 @@ HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
     const bool hasId = document.initWithXMLString(payload) &&
                        document.stringValueForXQuery(L"/message/observerid", id);
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         // An answer to a registration made before a sign-out or an engine
         // restart names an observer of the user who left; keeping it would
         // stop the next sign-in from registering its own.

@@ -57,7 +57,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     if (!loaded) return answer(result, Status::kFailure);
 
     if (hasBucket) {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         bucketId = bucket;
     }
     if (status == L"success") {
@@ -68,7 +68,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
 
     std::uint64_t generation;
     {
-        std::lock_guard lock(signInLock);
+        platform::LockGuard lock(signInLock);
         // Two answers on two threads: only the first runs the work.
         if (isAuthGrantHandled.exchange(true)) return answer(result, Status::kSuccess);
         generation = signInGeneration;
@@ -89,7 +89,7 @@ bool QuillbayBLMessageProcessor::waitForSignInComplete(std::uint64_t generation)
         // "SignInComplete" takes this lock to set the flag and read the
         // event, so it either sees the event made here or set the flag
         // before the test below; it cannot fall between the two.
-        std::lock_guard lock(signInLock);
+        platform::LockGuard lock(signInLock);
         if (generation != signInGeneration) return signedOutWhileSigningIn();
         if (isSignInComplete) return true;
         hostLog(kLogInfo, L"TqePrivate", L"",
@@ -103,7 +103,7 @@ bool QuillbayBLMessageProcessor::waitForSignInComplete(std::uint64_t generation)
     // meanwhile wakes it instead of freeing it under it.
     const std::int32_t outcome = QUIBEvents::WaitforEvent(event, kSignInWaitMs);
     {
-        std::lock_guard lock(signInLock);
+        platform::LockGuard lock(signInLock);
         if (generation != signInGeneration) return signedOutWhileSigningIn();
     }
     if (outcome == QUIBEvents::kEventSignalled) {
@@ -132,7 +132,7 @@ void QuillbayBLMessageProcessor::releaseSignInEventLocked() {
 }
 
 void QuillbayBLMessageProcessor::endSignInSession() {
-    std::lock_guard lock(signInLock);
+    platform::LockGuard lock(signInLock);
     ++signInGeneration;
     isAuthGrantHandled = false;
     releaseSignInEventLocked();
@@ -155,7 +155,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
 void QuillbayBLMessageProcessor::ReenableUnauthorizedJobs() {
     std::set<std::wstring> cloudIds;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         auto it = disabledJobsByReason.find(L"unauthorized");
         if (it == disabledJobsByReason.end() || it->second.empty()) return;
         cloudIds = it->second;
@@ -177,7 +177,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignInComplete(HandlerResult& result,
     isPanelHidden = isPanelUIHidden();
     QUIBEventPtr event;
     {
-        std::lock_guard lock(signInLock);
+        platform::LockGuard lock(signInLock);
         isSignInComplete = true;
         event = signInEvent;
     }
@@ -212,7 +212,7 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
     }
     std::wstring bucket;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         userProfile = profile;
         bucket = bucketId;
     }
@@ -234,7 +234,7 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
 
     InitCloudEntries();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         syncToggleInFlight.clear();
         itemErrorsByCloud.clear();
         jobStates.clear();
@@ -307,7 +307,7 @@ void QuillbayBLMessageProcessor::writeMigratedSyncPreference(
 void QuillbayBLMessageProcessor::InitCloudEntries() {
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (const auto& [cloudId, cloud] : clouds) {
             syncState.cloudRecords.try_emplace(cloudId);
             preferences.syncPreferences.try_emplace(cloudId);
@@ -337,7 +337,7 @@ void QuillbayBLMessageProcessor::resetCloudMaps() {
     {
         // The records' file lists belong to the file-event handler's lock.
         NamedLockGuard files(recentlyChangedFilesLock);
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
             if (auto it = syncState.cloudRecords.find(cloudId); it != syncState.cloudRecords.end())

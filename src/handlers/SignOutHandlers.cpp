@@ -25,7 +25,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
     // First, so that a sign-in still waiting or working sees that its user
     // is leaving.
     {
-        std::lock_guard lock(signInLock);
+        platform::LockGuard lock(signInLock);
         ++signInGeneration;
     }
     if (blContainerClient) blContainerClient->hideStatusBar();
@@ -62,7 +62,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
     SendObserverDestroy();
     forgetObserver();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         bucketId.clear();
     }
     isPanelHidden = false;
@@ -75,7 +75,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
     isSignedIn = false;
     FailPendingSetSyncStatusRequests(L"SignInPending", L"User is not signed in");
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         syncState.cloudRecords.clear();
         preferences.syncPreferences.clear();
         lastViewStateSentToUI.clear();
@@ -116,7 +116,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     const bool panelUnavailable = isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled;
     const std::wstring activeCloudId = panelUnavailable ? tqePrivate.getActiveCloudId() : L"";
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
             syncState[cloudId].viewState = WV_STATE_UNDEFINED;
@@ -134,7 +134,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     isPanelVisible = false;
     isUIInitialized = false;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         uiInstanceIds.erase(request.payload);
     }
     return answer(result, Status::kSuccess);

@@ -63,7 +63,7 @@ HandlerResult& QuillbayBLMessageProcessor::PingResponseFromSyncCore(HandlerResul
     bool hasRecord;
     std::int32_t viewState = 0;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         auto it = syncState.cloudRecords.find(activeCloudId);
         hasRecord = it != syncState.cloudRecords.end();
         if (hasRecord) viewState = it->second.viewState;

@@ -35,7 +35,7 @@ void QuillbayBLMessageProcessor::requestBrindlePreferences() {
 bool QuillbayBLMessageProcessor::updateBrindlePreferences() {
     std::pair<std::wstring, std::wstring> rates;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         rates = {preferences.downloadSpeed, preferences.uploadSpeed};
         pendingRateUpdates.push_back(rates);
     }
@@ -47,7 +47,7 @@ bool QuillbayBLMessageProcessor::updateBrindlePreferences() {
     const std::wstring text = document.text();
     if (!text.empty() && cmdCtrClient && cmdCtrClient->sendToBRDL(kUpdateRequest, text))
         return true;
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     // Nothing will answer this one; the engine keeps what it had.
     pendingRateUpdates.pop_back();
     if (pendingRateUpdates.empty()) {
@@ -65,7 +65,7 @@ HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult&
     const bool hasDownload = document.stringValueForXQuery(L"//message/downloaddatarate", download);
     const bool hasUpload = document.stringValueForXQuery(L"//message/uploaddatarate", upload);
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         if (hasDownload) preferences.downloadSpeed = confirmedDownloadSpeed = download;
         if (hasUpload) preferences.uploadSpeed = confirmedUploadSpeed = upload;
     }
@@ -79,7 +79,7 @@ HandlerResult& QuillbayBLMessageProcessor::PreferencesUpdateResponse(HandlerResu
     bool restored = false;
     {
         // The engine answers the updates in the order they were sent.
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         std::pair<std::wstring, std::wstring> answered;
         const bool wasPending = !pendingRateUpdates.empty();
         if (wasPending) {

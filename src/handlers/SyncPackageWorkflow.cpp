@@ -76,7 +76,7 @@ HandlerResult& QuillbayBLMessageProcessor::InitSyncWorkflow(HandlerResult& resul
     sendToUIIfInitialized(L"HideCurrentScreen", L"", true);
     deploymentState = kNoWorkflow;
     hideBadge();
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     installUpdateScreenDocument.clear();
     return answer(result, nullptr);
 }
@@ -193,7 +193,7 @@ void QuillbayBLMessageProcessor::storeInstallUpdateScreen(const InstallUpdateScr
     if (!screen.progress.empty()) document.add(L"progress", screen.progress);
     const std::wstring text = document.text();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         installUpdateScreenDocument = text;
     }
     hostLog(kLogInfo, kComponent, L"",
@@ -203,7 +203,7 @@ void QuillbayBLMessageProcessor::storeInstallUpdateScreen(const InstallUpdateScr
 void QuillbayBLMessageProcessor::sendInstallUpdateScreen() {
     std::wstring screen;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         screen = installUpdateScreenDocument;
     }
     if (screen.empty()) return;
@@ -217,7 +217,7 @@ void QuillbayBLMessageProcessor::updateNotificationIcon() {
         case kUpdateStart: {
             std::wstring screen;
             {
-                std::lock_guard lock(stateLock);
+                platform::LockGuard lock(stateLock);
                 screen = installUpdateScreenDocument;
             }
             XMLParser document;

@@ -170,7 +170,7 @@ void QuillbayBLMessageProcessor::ApplySyncStatus(const std::wstring& cloudId, st
     if (!stateManager.mapToBrindleState(cloudId, major, minor)) return;
     BrindleState state;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         state = static_cast<BrindleState>(syncState[cloudId].brindleState);
         // Reading the preference creates a missing entry, as "off".
         const std::wstring preference = preferences.syncPreferences[cloudId].preference;
@@ -231,7 +231,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
     const std::int32_t seconds = hasTimeLeft ? leadingInt(timeLeft) : 0;
     std::int32_t viewState;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         CloudSyncRecord& record = syncState[cloudId];
         if (hasItems) record.filesSynced = leadingInt(items);
         if (hasTotal) record.totalFiles = leadingInt(total);
@@ -278,7 +278,7 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
     std::int32_t filesSynced;
     std::int32_t totalFiles;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         const CloudSyncRecord& record = syncState[cloudId];
         filesSynced = record.filesSynced;
         totalFiles = record.totalFiles;
@@ -319,7 +319,7 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
     hostLog(kLogInfo, kComponent, L"", L"Recieved usedSpace:'%ls' in quota response from Brindle.",
             used);
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         CloudSyncRecord& record = syncState[cloudId];
         record.totalSpace = byteCount(total);
         record.usedSpace = byteCount(used);
@@ -336,7 +336,7 @@ bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudI
     }
     std::map<std::wstring, std::wstring> jobs;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         jobs = jobStates;
     }
     for (const auto& [id, jobState] : jobs) {
@@ -350,7 +350,7 @@ bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
     if (cloudId.empty()) {
         std::map<std::wstring, std::wstring> jobs;
         {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             jobs = jobStates;
         }
         for (const auto& [id, jobState] : jobs) {
@@ -362,7 +362,7 @@ bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
     }
     bool on;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         // Reading the preference creates a missing entry, as "off".
         on = preferences.syncPreferences[cloudId].preference == L"on";
     }

@@ -16,7 +16,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
                                                     const std::wstring& cloudId, bool openFolder) {
     changeSyncPreference(cloudId, L"on");
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = jobStates.find(cloudId);
         if (it != jobStates.end()) it->second = L"on";
     }
@@ -38,7 +38,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         {
             // A cloud that had no job yet is created with the others, so
             // the turn-on is not lost.
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             jobStates.try_emplace(cloudId, L"on");
         }
         waitForJobsToStop(kWaitAfterMoveRounds);
@@ -52,14 +52,14 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         sendSyncActionEvent(*trigger, resume ? L"Resume" : L"TurnON");
     }
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         openFolderOnEnable[cloudId] = openFolder;
     }
     waitForJobsToStop(kWaitBeforeEnableRounds);
 
     bool enable = false;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = jobStates.find(cloudId);
         if (it != jobStates.end()) {
             if (destroyedJobs.count(cloudId) == 0) {
@@ -84,7 +84,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
     if (requested) {
         // Only a request that was sent is answered; an entry without one
         // would stay in flight for good.
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         syncToggleInFlight[cloudId] = true;
     } else {
         // Nor would another panel's request to turn the cloud on.
@@ -106,7 +106,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
     if (pause) {
         bool disable = false;
         {
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             auto it = jobStates.find(cloudId);
             if (it != jobStates.end()) {
                 it->second = L"paused";
@@ -120,7 +120,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
         // thread cannot come first and be overwritten.
         canStartJobs = false;
         {
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             if (forgetJob) {
                 jobStates.erase(cloudId);
                 destroyedJobs.erase(cloudId);
@@ -132,7 +132,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
     }
 
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = syncToggleInFlight.find(cloudId);
         if (it != syncToggleInFlight.end()) it->second = true;
     }

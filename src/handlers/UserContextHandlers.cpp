@@ -87,7 +87,7 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
 
         bool haveUI;
         {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             haveUI = !uiInstanceIds.empty();
         }
         if (haveUI) {
@@ -170,7 +170,7 @@ HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
         ApplyStoredSyncPreference(activeCloudId);
     } else {
         DestroyJobsOfAllClouds(activeCloudId);
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         jobStates.clear();
         lastViewStateSentToUI.clear();
     }

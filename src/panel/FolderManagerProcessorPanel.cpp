@@ -24,6 +24,6 @@ void ProcessorFolderPanel::showCleanUpFailedDialogAfterMove(const std::wstring& 
 
 void ProcessorFolderPanel::setCachedSyncFolderPath(const std::wstring& cloudId,
                                                    const std::wstring& path) {
-    std::lock_guard guard(p.stateLock);
+    platform::LockGuard guard(p.stateLock);
     p.preferences.syncPreferences[cloudId].folderPath = path;
 }

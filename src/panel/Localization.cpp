@@ -72,7 +72,7 @@ bool QuillbayBLMessageProcessor::requestLocalizedStrings() {
         std::wstring key = parser.getAttrsMapOfNode(node)[L"toLocalize"];
         texts[key] = XMLParser::textOf(node.raw());
     }
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     for (auto& [key, text] : texts) localizedTextCache[key] = std::move(text);
     return true;
 }
@@ -80,7 +80,7 @@ bool QuillbayBLMessageProcessor::requestLocalizedStrings() {
 std::wstring QuillbayBLMessageProcessor::getLocalizedString(const std::wstring& key,
                                                             const std::wstring& dictionaryPath) {
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         if (auto it = localizedTextCache.find(key); it != localizedTextCache.end()) {
             return it->second;
         }

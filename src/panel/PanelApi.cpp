@@ -176,7 +176,7 @@ bool settleCloud(QuillbayBLMessageProcessor& p, RequestFields& fields, const Res
 // The cloud's sync setting as the requests report it; a cloud met for the
 // first time gets its entry, as off.
 bool isSyncOn(QuillbayBLMessageProcessor& p, const std::wstring& cloudId) {
-    std::lock_guard lock(p.stateLock);
+    platform::LockGuard lock(p.stateLock);
     return p.preferences.syncPreferences[cloudId].preference == L"on";
 }
 
@@ -214,7 +214,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
     bool start = false;
     bool wait = false;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         // A request for what another one already waits for joins it: both
         // are settled by the one answer of the engine.
         auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
@@ -248,7 +248,7 @@ void QuillbayBLMessageProcessor::CompleteSetFilesSyncStatusRequest(const std::ws
     std::vector<PendingSetSyncStatusRequest> due;
     bool preferenceOn = false;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
         for (auto it = first; it != last;) {
             if (it->second.cloudId != cloudId) {
@@ -268,7 +268,7 @@ void QuillbayBLMessageProcessor::FailPendingSetSyncStatusRequests(const std::wst
                                                                   const std::wstring& errorText) {
     std::vector<PendingSetSyncStatusRequest> due;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (auto& entry : pendingSetSyncStatusRequests) due.push_back(std::move(entry.second));
         pendingSetSyncStatusRequests.clear();
     }

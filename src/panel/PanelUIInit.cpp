@@ -126,7 +126,7 @@ void QuillbayBLMessageProcessor::SendInitToUI(std::wstring& out) {
     std::wstring syncPreference = L"off";
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& preference = preferences.syncPreferences[entry.first].preference;
             if (preference == L"on") {
@@ -169,7 +169,7 @@ void QuillbayBLMessageProcessor::SendInitToUI(std::wstring& out) {
 bool QuillbayBLMessageProcessor::ReshowSyncErrorDialog() {
     std::map<std::wstring, SyncErrorDialogRecord> records;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         records = openSyncErrorDialogs;
     }
     bool shown = false;
@@ -220,7 +220,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     if (reloadData == L"true") {
         const TqeCloudMap clouds = tqePrivate.getCloudsMap();
         {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             for (const auto& entry : clouds) lastViewStateSentToUI[entry.first].viewState = 0;
         }
         UpdateView(L"");
@@ -230,7 +230,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     document.stringValueForXQuery(L"//uiInstanceID", instanceId);
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         uiInstanceIds.insert(instanceId);
         // A new UI has shown nothing yet; the recorded dialogs follow.
         for (const auto& entry : clouds) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 void PendingJobDestroys::sent(const std::wstring& cloudId) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     ++unanswered_[cloudId];
 }
 
 void PendingJobDestroys::answered(const std::wstring& cloudId) {
     std::vector<std::shared_ptr<platform::Event>> waiters;
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         auto it = unanswered_.find(cloudId);
         if (it != unanswered_.end() && --it->second <= 0) unanswered_.erase(it);
         waiters = waiters_;
@@ -19,12 +19,12 @@ void PendingJobDestroys::answered(const std::wstring& cloudId) {
 }
 
 void PendingJobDestroys::forget() {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     unanswered_.clear();
 }
 
 bool PendingJobDestroys::settled(const std::function<bool()>& ready) {
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     return unanswered_.empty() && ready();
 }
 
@@ -36,7 +36,7 @@ bool PendingJobDestroys::waitForAnswers(const std::function<bool()>& ready,
     // look and the wait still wakes it.
     const auto event = std::make_shared<platform::Event>();
     {
-        std::lock_guard lock(mutex_);
+        platform::LockGuard lock(mutex_);
         waiters_.push_back(event);
     }
     bool done = settled(ready);
@@ -45,7 +45,7 @@ bool PendingJobDestroys::waitForAnswers(const std::function<bool()>& ready,
         clock.waitFor(*event, left);
         done = settled(ready);
     }
-    std::lock_guard lock(mutex_);
+    platform::LockGuard lock(mutex_);
     waiters_.erase(std::find(waiters_.begin(), waiters_.end(), event));
     if (!done) unanswered_.clear();
     return done;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/ThreadSafety.h"
 
 class PendingJobDestroys {
   public:
@@ -32,7 +33,7 @@ class PendingJobDestroys {
   private:
     bool settled(const std::function<bool()>& ready);
 
-    std::mutex mutex_;
-    std::map<std::wstring, int> unanswered_;
-    std::vector<std::shared_ptr<platform::Event>> waiters_;
+    platform::Mutex mutex_;
+    std::map<std::wstring, int> unanswered_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<platform::Event>> waiters_ GUARDED_BY(mutex_);
 };

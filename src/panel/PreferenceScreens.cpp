@@ -97,7 +97,7 @@ PreferenceScreenState screenState(QuillbayBLMessageProcessor& p, const std::wstr
     if (p.GetSyncVersionDisplayText(version)) state.versionText = version;
     state.syncDisabled = p.IsSyncDisabledForUser();
     {
-        std::lock_guard lock(p.stateLock);
+        platform::LockGuard lock(p.stateLock);
         auto it = p.preferences.syncPreferences.find(cloudId);
         if (it != p.preferences.syncPreferences.end()) {
             state.syncOn = it->second.preference != L"off";
@@ -228,7 +228,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
             return answerStatus(result, Status::kFailure);
         }
         {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             (download ? preferences.downloadSpeed : preferences.uploadSpeed) = value;
         }
         if (!updateBrindlePreferences()) {

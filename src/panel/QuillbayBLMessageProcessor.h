@@ -26,6 +26,7 @@
 #include "panel/SyncStateModel.h"
 #include "panel/TqePrivate.h"
 #include "platform/Clock.h"
+#include "platform/ThreadSafety.h"
 #include "utils/NamedLock.h"
 #include "utils/QUIBEvents.h"
 
@@ -68,9 +69,29 @@ struct PendingSetSyncStatusRequest {
 // - Containers and strings (the per-cloud maps above all) are touched only
 //   under stateLock, in short scopes that never span a host send, a sleep or
 //   a wait; loops that send iterate over a copy. The exceptions are the
-//   fields that a NamedLock below names as its own.
-// - A NamedLock may be held while taking stateLock, never the other way
-//   round.
+//   fields that a NamedLock below names as its own. GUARDED_BY says which.
+//
+// Lock order of the whole module (a lock may be taken while holding one
+// above it, never one below it):
+//   1. noNetworkFailureLock   held across re-enabling the jobs, sends included
+//   2. updateQuotaStringLock  held across the quota warning, a tray send
+//   3. TqePrivate's lock      held across the first preference read (a send)
+//   4. recentlyChangedFilesLock  taken before stateLock where the cloud
+//      records' file lists change with the local operations
+//   5. viewUpdateLock         held by UpdateView from the view's snapshot to
+//      its send to the UI, so that views arrive in the order their states
+//      were reached
+//   6. leaves, none taken while holding another: stateLock,
+//      brindleStatusLock, signInLock, the database manager's dbLock, the
+//      job and folder managers' mutexes, the configuration client's and
+//      the base's locks.
+// The first three and viewUpdateLock are held across a host send because
+// their scope is the operation they serialise; no other is ever held across
+// one. Within
+// this class clang checks the order (ACQUIRED_AFTER, in the thread-safety
+// build); across objects ThreadSanitizer's lock-order check sees the nesting
+// that the tests run. Re-entry into stateLock and the NamedLocks through
+// called functions is allowed and not checked (see platform/ThreadSafety.h).
 class QuillbayBLMessageProcessor : public ProcessMessageManager {
   public:
     QuillbayBLMessageProcessor();
@@ -115,12 +136,16 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void checkIsQuillbayMaskedFromServiceConfig();
 
     // Guards the containers and strings below (see the class comment).
-    mutable std::recursive_mutex stateLock;
+    mutable platform::ReentrantMutex stateLock ACQUIRED_AFTER(noNetworkFailureLock,
+                                                              updateQuotaStringLock,
+                                                              recentlyChangedFilesLock,
+                                                              viewUpdateLock);
 
     // ---- Sync-engine status queue: guarded by brindleStatusLock ----
-    NamedLock brindleStatusLock{L"Quillbay_Brindle"};
-    std::map<std::wstring, std::wstring> pendingStatusByCloud;
-    std::deque<std::wstring> pendingStatusOrder;
+    NamedLock brindleStatusLock ACQUIRED_AFTER(noNetworkFailureLock,
+                                               updateQuotaStringLock){L"Quillbay_Brindle"};
+    std::map<std::wstring, std::wstring> pendingStatusByCloud GUARDED_BY(brindleStatusLock);
+    std::deque<std::wstring> pendingStatusOrder GUARDED_BY(brindleStatusLock);
     std::atomic<bool> isApplyingStatus{false};
 
     // ---- File events (FileEventHandlers.cpp) ----
@@ -144,7 +169,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     ProcessorFolderPanel folderPanel{*this};
 
     // ---- Jobs and connectivity ----
-    std::map<std::wstring, bool> openFolderOnEnable;
+    std::map<std::wstring, bool> openFolderOnEnable GUARDED_BY(stateLock);
     NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
     std::atomic<bool> isReenablingConnectivityJobs{false};
     // The sync-job requester; it reaches the sync engine from initialize on.
@@ -161,31 +186,34 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> localSpaceLimitedAlertShown{false};
 
     // ---- Per-cloud job and error state ----
-    std::map<std::wstring, bool> syncToggleInFlight;
+    std::map<std::wstring, bool> syncToggleInFlight GUARDED_BY(stateLock);
     // Each item error is the serialised XML of one error element.
-    std::map<std::wstring, std::list<std::wstring>> itemErrorsByCloud;
-    std::map<std::wstring, bool> resumeAfterJobCreation;
-    std::map<std::wstring, std::wstring> jobStates;
+    std::map<std::wstring, std::list<std::wstring>> itemErrorsByCloud GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> resumeAfterJobCreation GUARDED_BY(stateLock);
+    std::map<std::wstring, std::wstring> jobStates GUARDED_BY(stateLock);
 
     // ---- Sync error dialogs ----
-    std::map<std::wstring, bool> folderMissingDialogShown;
-    std::map<std::wstring, bool> folderRestoreFailedDialogShown;
-    std::map<std::wstring, bool> folderCreationFailedDialogShown;
-    std::map<std::wstring, SyncErrorDialogRecord> openSyncErrorDialogs;
+    std::map<std::wstring, bool> folderMissingDialogShown GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> folderRestoreFailedDialogShown GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> folderCreationFailedDialogShown GUARDED_BY(stateLock);
+    std::map<std::wstring, SyncErrorDialogRecord> openSyncErrorDialogs GUARDED_BY(stateLock);
     NamedLock localFolderMissingDialogLock{L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"};
     NamedLock folderRestoreFailedDialogLock{L"WEXO.FILES.BL.FolderRestoreFailedDialog.LOCK.ID"};
     NamedLock folderCreationFailedDialogLock{L"WEXO.FILES.BL.FolderCreationFailedDialog.LOCK.ID"};
-    NamedLock updateQuotaStringLock{L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
+    NamedLock updateQuotaStringLock ACQUIRED_AFTER(noNetworkFailureLock){
+        L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
     // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and
     // deleted file lists of the cloud records.
-    NamedLock recentlyChangedFilesLock{L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
+    NamedLock recentlyChangedFilesLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock){
+        L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
     std::atomic<bool> isPinErrorShown{false};
 
     // ---- Requests of other panels (PanelApi.cpp, PanelApiBroadcasts.cpp) ----
     // Keyed by the requested state. Guarded by stateLock.
     static constexpr std::int32_t kRequestedSyncOn = 0;
     static constexpr std::int32_t kRequestedSyncOff = 1;
-    std::multimap<std::int32_t, PendingSetSyncStatusRequest> pendingSetSyncStatusRequests;
+    std::multimap<std::int32_t, PendingSetSyncStatusRequest> pendingSetSyncStatusRequests
+        GUARDED_BY(stateLock);
     HandlerResult& HandleSetFilesSyncStatusRequest(HandlerResult& result,
                                                    const MessageRequest& request);
     HandlerResult& HandleGetFilesSyncStatusRequest(HandlerResult& result,
@@ -211,19 +239,19 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void FailPendingSetSyncStatusRequests(const std::wstring& errorId,
                                           const std::wstring& errorText);
     std::atomic<bool> notifyConnectivityStop{false};
-    std::set<std::wstring> uiInstanceIds;
+    std::set<std::wstring> uiInstanceIds GUARDED_BY(stateLock);
 
     // ---- Masking, hiding and the sync-package workflow ----
     std::atomic<bool> isQuillbayMaskedViaServiceConfig{false};
     std::atomic<bool> isPanelHidden{false};
     std::atomic<std::int32_t> deploymentState{7};  // no workflow
     std::atomic<bool> nearQuotaNotificationShown{false};
-    std::wstring bucketId;
+    std::wstring bucketId GUARDED_BY(stateLock);
     std::atomic<bool> isAuthGrantHandled{false};
     // Filled by initialize, read-only afterwards.
     std::map<std::wstring, std::int32_t> deploymentStateValues;
     // Guarded by stateLock.
-    std::wstring installUpdateScreenDocument;
+    std::wstring installUpdateScreenDocument GUARDED_BY(stateLock);
     // The private-cloud manager; it keeps its own lock.
     TqePrivate tqePrivate{tqePanel};
     std::unique_ptr<CmdCtrClient> trayClient;
@@ -240,33 +268,38 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     FolderManager folderManager{folderPanel};
     std::atomic<bool> isBrindleReady{false};
     // Guarded by recentlyChangedFilesLock.
-    std::map<std::wstring, bool> idleCompleteByCloud;
+    std::map<std::wstring, bool> idleCompleteByCloud GUARDED_BY(recentlyChangedFilesLock);
     std::unique_ptr<CmdCtrClient> cmdCtrClient;
-    UserProfile userProfile;
+    UserProfile userProfile GUARDED_BY(stateLock);
 
     // ---- Sync state and view ----
+    // Its records are guarded by stateLock (the model cannot name the lock);
+    // its name tables and texts are safe from any thread.
     SyncStateModel syncState;
-    std::map<std::wstring, SentViewState> lastViewStateSentToUI;
+    std::map<std::wstring, SentViewState> lastViewStateSentToUI GUARDED_BY(stateLock);
     // Held by UpdateView from the view's snapshot to its send, so that views
     // reach the UI in the order their states were reached: two threads could
     // otherwise send an older view after a newer one, leaving it on screen.
     // Only stateLock is taken inside it.
     NamedLock viewUpdateLock{L"Quillbay_ViewUpdate"};
     // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
-    std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason;
+    std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason GUARDED_BY(stateLock);
     // Guarded by recentlyChangedFilesLock; in arrival order.
-    std::map<std::wstring, std::list<LocalFileOperation>> recentlyChangedFiles;
+    std::map<std::wstring, std::list<LocalFileOperation>> recentlyChangedFiles
+        GUARDED_BY(recentlyChangedFilesLock);
+    // Its map and speeds are guarded by stateLock; its flags are atomic and
+    // its texts keep a lock of their own.
     PanelPreferences preferences;
 
     // ---- Sign-in wait and shut-down ----
     // Shared with the thread that waits on it, so neither frees it under the
     // other.
-    QUIBEventPtr signInEvent;
+    QUIBEventPtr signInEvent GUARDED_BY(signInLock);
     std::atomic<bool> isSignInComplete{false};
     std::atomic<bool> isGlobalErrorScreenShown{false};
     std::atomic<bool> canStartJobs{true};
     std::atomic<bool> isShuttingDown{false};
-    std::wstring observerId;
+    std::wstring observerId GUARDED_BY(stateLock);
 
     // ==== Sign-in, sign-out, user context, the sync engine's life, the
     // ==== observer and the analytics senders (SignInHandlers.cpp,
@@ -293,7 +326,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // observerId and allows a new registration.
     void forgetObserver();
     // Guarded by stateLock, with observerId.
-    bool isObserverCreatePending = false;
+    bool isObserverCreatePending GUARDED_BY(stateLock) = false;
 
     // The user context, sign-in and sign-out, shut-down, the UI's start and
     // quit, and the sync engine's life.
@@ -342,20 +375,20 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool waitForSignInComplete(std::uint64_t generation);
     bool signedOutWhileSigningIn();
     // signInLock held: wakes a wait still on the event, then frees it.
-    void releaseSignInEventLocked();
+    void releaseSignInEventLocked() REQUIRES(signInLock);
     // Sign-out: a new generation, no grant handled, no event, not complete.
     void endSignInSession();
 
     // Guards signInEvent and signInGeneration, and makes the test of
     // isSignInComplete and the creation of the event one step with the
     // setting of the flag.
-    std::mutex signInLock;
+    platform::Mutex signInLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock);
     // Counts sign-outs, so a sign-in that waited knows its user has left.
-    std::uint64_t signInGeneration = 0;
+    std::uint64_t signInGeneration GUARDED_BY(signInLock) = 0;
     // ==== end of sign-in ====
 
     // ---- Localisation cache: key to text ----
-    std::map<std::wstring, std::wstring> localizedTextCache;
+    std::map<std::wstring, std::wstring> localizedTextCache GUARDED_BY(stateLock);
     // Created on first use.
     std::unique_ptr<K4ConfigClient> hubConfigClient;
 
@@ -498,7 +531,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // (so that the jobs can be re-created in their state); a turn-on then
     // creates the job rather than enabling one that is gone. Guarded by
     // stateLock.
-    std::set<std::wstring> destroyedJobs;
+    std::set<std::wstring> destroyedJobs GUARDED_BY(stateLock);
     // The destroys sent and not answered yet, which waitForJobsToStop awaits.
     PendingJobDestroys jobDestroys;
     // Set with isShuttingDown; shared with the poll that waits on it.
@@ -589,9 +622,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // The rates the engine holds as far as the panel knows, and the pairs
     // (download, upload) of the updates it has not answered yet, oldest
     // first. Guarded by stateLock.
-    std::wstring confirmedDownloadSpeed = L"max";
-    std::wstring confirmedUploadSpeed = L"max";
-    std::deque<std::pair<std::wstring, std::wstring>> pendingRateUpdates;
+    std::wstring confirmedDownloadSpeed GUARDED_BY(stateLock) = L"max";
+    std::wstring confirmedUploadSpeed GUARDED_BY(stateLock) = L"max";
+    std::deque<std::pair<std::wstring, std::wstring>> pendingRateUpdates GUARDED_BY(stateLock);
     // ==== end of preferences ====
 
   public:

@@ -136,7 +136,7 @@ std::optional<BrindleState> lookUp(const MinorMapping (&table)[N], std::int32_t 
 
 bool QuillbayBLMessageProcessor::StateManager::store(const std::wstring& cloudId,
                                                      BrindleState state) {
-    std::lock_guard lock(owner_.stateLock);
+    platform::LockGuard lock(owner_.stateLock);
     owner_.syncState[cloudId].brindleState = state;
     return true;
 }
@@ -151,7 +151,7 @@ bool QuillbayBLMessageProcessor::StateManager::mapToBrindleState(const std::wstr
             // the engine merely reports that its job is unconfigured,
             // disabled or enabled. The test and the store are one step, so a
             // view change on another thread cannot slip in between.
-            std::lock_guard lock(owner_.stateLock);
+            platform::LockGuard lock(owner_.stateLock);
             CloudSyncRecord& record = owner_.syncState[cloudId];
             const std::int32_t view = record.viewState;
             std::optional<BrindleState> state;

@@ -34,7 +34,7 @@ bool QuillbayBLMessageProcessor::isTrayNotificationEnabled() {
         }
     }
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         for (const auto& [cloudId, status] : statuses)
             preferences.syncPreferences[cloudId].preference = status;
         for (const auto& [cloudId, path] : paths)
@@ -75,7 +75,7 @@ void QuillbayBLMessageProcessor::changeSyncPreference(const std::wstring& cloudI
         sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", document.text());
     }
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         preferences.syncPreferences[cloudId].preference = preference;
     }
     // The preference holds for this session either way; the next start would

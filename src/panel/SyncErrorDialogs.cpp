@@ -101,16 +101,16 @@ void QuillbayBLMessageProcessor::ShowFolderRestoreFailedDialog(const std::wstrin
     showFolderDialog(kFolderRestoreFailed, cloudId, reason, name, location);
 }
 
-void QuillbayBLMessageProcessor::showFolderDialog(const FolderDialogKind& kind,
-                                                  const std::wstring& cloudId,
-                                                  const std::wstring& reason,
-                                                  const std::wstring& name,
-                                                  const std::wstring& location) {
+// The dialog's lock is picked through a member pointer, which the lock
+// analysis cannot follow; stateLock is still taken for the flag maps.
+void QuillbayBLMessageProcessor::showFolderDialog(
+    const FolderDialogKind& kind, const std::wstring& cloudId, const std::wstring& reason,
+    const std::wstring& name, const std::wstring& location) NO_THREAD_SAFETY_ANALYSIS {
     // The dialog's lock spans the test and the setting of its flag, so two
     // threads that meet the same problem send one dialog.
     NamedLockGuard dialogGuard(this->*kind.lock);
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         const auto& shown = this->*kind.shown;
         if (auto it = shown.find(cloudId); it != shown.end() && it->second) return;
     }
@@ -137,7 +137,7 @@ void QuillbayBLMessageProcessor::showFolderDialog(const FolderDialogKind& kind,
     sendToAppletAsync(reply, kUIId, kUIVersion, L"ShowSyncErrorDialog", document.text());
     hostLog(kLogTrace, kComponent, L"", kind.sentLog);
 
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     openSyncErrorDialogs[cloudId] = {cloudId, name, location, kind.errorType, reason};
     (this->*kind.shown)[cloudId] = true;
 }

@@ -46,7 +46,7 @@ void QuillbayBLMessageProcessor::StartSyncWorkflow() {
     SendObserverCreate();
     resetCloudMaps();
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         jobStates.clear();
         destroyedJobs.clear();
     }
@@ -88,7 +88,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
 
     std::optional<std::wstring> state;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = jobStates.find(cloudId);
         // A job destroyed with its state kept is no job: it is created again.
         if (it != jobStates.end() && destroyedJobs.count(cloudId) == 0) state = it->second;
@@ -103,7 +103,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
     }
 
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         resumeAfterJobCreation[cloudId] = run;
         jobStates[cloudId] = L"paused";
         destroyedJobs.erase(cloudId);
@@ -125,7 +125,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
         return true;
     }
     isWaitingForUpdateActiveCloudCompleted = wasWaiting;
-    std::lock_guard guard(stateLock);
+    platform::LockGuard guard(stateLock);
     jobStates.erase(cloudId);
     return false;
 }
@@ -133,12 +133,12 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
 bool QuillbayBLMessageProcessor::TurnOffAllJobs(bool emptyJobStates) {
     std::map<std::wstring, std::wstring> jobs;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         jobs = jobStates;
     }
     for (const auto& [cloudId, state] : jobs) TurnSyncOffOrPause(false, kFiles, cloudId, false);
     if (emptyJobStates) {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         jobStates.clear();
         destroyedJobs.clear();
     }
@@ -152,7 +152,7 @@ void QuillbayBLMessageProcessor::RestartAllJobs() {
 
     std::map<std::wstring, std::wstring> jobs;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         jobs.swap(jobStates);
         destroyedJobs.clear();
     }
@@ -188,7 +188,7 @@ void QuillbayBLMessageProcessor::DestroyJobsOfAllClouds(const std::wstring& clou
 bool QuillbayBLMessageProcessor::SendObserverDestroy() {
     std::wstring id;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         id = observerId;
     }
     XMLParser document;
@@ -350,12 +350,14 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
             L"Got the response from container for network is up and going to enable the jobs "
             L"which were disabled due to connectivity failures");
     if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
+    // Held across the sends that re-enable the jobs: one re-enabling at a
+    // time, whichever thread heard that the network is back.
     NamedLockGuard lock(noNetworkFailureLock);
     if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
 
     std::set<std::wstring> clouds;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         auto it = disabledJobsByReason.find(L"connectivity");
         if (it != disabledJobsByReason.end()) clouds = it->second;
     }

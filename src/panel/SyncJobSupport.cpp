@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
 constexpr std::int64_t kJobWaitMs = 1000;
 
 // A document of one root with text children in the order given; empty when
@@ -32,7 +31,7 @@ std::wstring buildDocument(
 }  // namespace
 
 std::optional<std::wstring> QuillbayBLMessageProcessor::jobState(const std::wstring& cloudId) {
-    std::lock_guard guard(stateLock);
+    platform::LockGuard guard(stateLock);
     auto it = jobStates.find(cloudId);
     if (it == jobStates.end()) return std::nullopt;
     return it->second;
@@ -49,7 +48,7 @@ void QuillbayBLMessageProcessor::sendJobDestroy(const std::wstring& cloudId,
 }
 
 std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring& cloudId) {
-    std::lock_guard guard(stateLock);
+    platform::LockGuard guard(stateLock);
     auto it = preferences.syncPreferences.find(cloudId);
     return it != preferences.syncPreferences.end() ? it->second.preference : L"off";
 }

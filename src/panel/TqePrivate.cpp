@@ -17,7 +17,6 @@ constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
 constexpr const wchar_t* kNotificationsAppId = L"com.orvane.wex.notifications";
 constexpr const wchar_t* kShowTrayNotificationsKey = L"files.general.showTrayNotifications";
 constexpr const wchar_t* kPublicCloudNameKey = L"$$$/Quillbay/PublicCloudName=Tessaly";
-constexpr const wchar_t* kContainerId = L"K4Container_BL";
 constexpr const wchar_t* kActiveCloudMessage = L"any.wexo.app.UpdateActiveCloud";
 constexpr const wchar_t* kActiveCloudResponse = L"any.app.GetActiveCloudResponse";
 constexpr const wchar_t* kChangeCloudDialogTrue =
@@ -67,7 +66,7 @@ std::wstring TqePrivate::getPreference(const std::wstring& appId, const std::wst
 
 std::wstring TqePrivate::getActiveCloudId(bool skipValidation) {
     hostLog(kLogTrace, kComponent, L"", L"Inside getActiveCloudId");
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     hostLog(kLogTrace, kComponent, L"", L"Inside getActiveCloudId:Lock acquired");
     if (activeCloudId.empty()) {
         activeCloudId = getPreference(kFilesAppId, L"activeCloudId", L"");
@@ -78,7 +77,7 @@ std::wstring TqePrivate::getActiveCloudId(bool skipValidation) {
 
 std::wstring TqePrivate::getActiveCloudName(bool preferenceOnly) {
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         if (!activeCloudId.empty()) {
             auto it = clouds.find(activeCloudId);
             return it != clouds.end() ? it->second.name : std::wstring();
@@ -87,13 +86,13 @@ std::wstring TqePrivate::getActiveCloudName(bool preferenceOnly) {
     std::wstring name = getPreference(kFilesAppId, L"activeCloudName", L"");
     if (preferenceOnly) return name;
     std::wstring id = getActiveCloudId(false);
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return clouds.find(id) != clouds.end() ? name : std::wstring();
 }
 
 void TqePrivate::setActiveCloud(const std::wstring& cloudId, const std::wstring& cloudName) {
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         activeCloudId = cloudId;
     }
     panel_->setPreference(kFilesAppId, L"activeCloudId", cloudId);
@@ -105,7 +104,7 @@ bool TqePrivate::getCloudName(const std::wstring& cloudId, std::wstring& name) {
         name = kPublicCloudDisplayName;
         return true;
     }
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     auto it = clouds.find(cloudId);
     if (it == clouds.end()) return false;
     name = it->second.name;
@@ -115,7 +114,7 @@ bool TqePrivate::getCloudName(const std::wstring& cloudId, std::wstring& name) {
 TqeCloudMap TqePrivate::getCloudsMap() {
     TqeCloudMap copy;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         copy = clouds.empty() ? receivedClouds : clouds;
     }
     addDefaultCloud(copy, publicCloudAllowed());
@@ -123,7 +122,7 @@ TqeCloudMap TqePrivate::getCloudsMap() {
 }
 
 TqeCloudInfo TqePrivate::getCloudInfo(const std::wstring& cloudId) {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     auto it = clouds.find(cloudId);
     return it != clouds.end() ? it->second : TqeCloudInfo{};
 }
@@ -149,7 +148,7 @@ void TqePrivate::addDefaultCloud(TqeCloudMap& list, bool add) {
 }
 
 bool TqePrivate::hasCloudListChanged() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     if (cloudDataState != 3) {
         if (!clouds.empty()) cloudDataState = 3;
         return false;
@@ -168,7 +167,7 @@ bool TqePrivate::hasCloudListChanged() {
 bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled) {
     bool masked;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         // The clouds the user has, as last reported.
         const TqeCloudMap& latest = hasFreshPayload ? receivedClouds : clouds;
         masked = latest.empty() && !publicAllowed;
@@ -188,21 +187,21 @@ bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled
 
     bool haveClouds;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         haveClouds = !clouds.empty();
     }
     getActiveCloudId(!haveClouds);
     {
         TqeCloudMap defaults;
         addDefaultCloud(defaults, publicAllowed);
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         receivedClouds.insert(defaults.begin(), defaults.end());
     }
 
     if (hasCloudListChanged()) {
         bool activeListed;
         {
-            std::lock_guard guard(lock);
+            platform::LockGuard guard(lock);
             clouds = receivedClouds;
             receivedClouds.clear();
             hasFreshPayload = false;
@@ -214,7 +213,7 @@ bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled
             std::wstring firstId;
             std::wstring firstName;
             {
-                std::lock_guard guard(lock);
+                platform::LockGuard guard(lock);
                 if (!clouds.empty()) {
                     firstId = clouds.begin()->first;
                     firstName = clouds.begin()->second.name;
@@ -225,7 +224,7 @@ bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled
         updateCloudList();
         std::wstring id;
         {
-            std::lock_guard guard(lock);
+            platform::LockGuard guard(lock);
             id = activeCloudId;
         }
         broadcastUpdateActiveCloud(id, true);
@@ -235,7 +234,7 @@ bool TqePrivate::refreshCloudState(bool publicAllowed, bool privateCloudsEnabled
     std::wstring onlyId;
     std::wstring onlyName;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         if (!clouds.empty()) return false;
         clouds = receivedClouds;
         receivedClouds.clear();
@@ -253,7 +252,7 @@ void TqePrivate::resetToDefaultCloud(bool panelUnavailable, bool privateCloudsEn
         TqeCloudMap defaults;
         addDefaultCloud(defaults, true);
         {
-            std::lock_guard guard(lock);
+            platform::LockGuard guard(lock);
             activeCloudId = kPublicCloudId;
             clouds.insert(defaults.begin(), defaults.end());
         }
@@ -264,7 +263,7 @@ void TqePrivate::resetToDefaultCloud(bool panelUnavailable, bool privateCloudsEn
 }
 
 void TqePrivate::clearCloudState() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     activeCloudId.clear();
     lastPayload.clear();
     clouds.clear();
@@ -295,7 +294,7 @@ void TqePrivate::updateCloudList() {
     TqeCloudMap list;
     bool fromReceived;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         fromReceived = clouds.empty();
         list = fromReceived ? receivedClouds : clouds;
     }
@@ -334,7 +333,7 @@ bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std:
     std::wstring reported;
     std::size_t trueCloudCount;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         payload = lastPayload;
         reported = activeCloudToReport.empty() ? activeCloudId : activeCloudToReport;
         trueCloudCount = clouds.size();
@@ -369,7 +368,7 @@ void TqePrivate::broadcastUpdateActiveCloud(const std::wstring& cloudId, bool wi
         buildActiveCloudMessage(L"<message/>", kActiveCloudMessage, requestId, document, cloudId);
     }
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         lastBroadcastCloudId = cloudId;
         lastBroadcastRequestId = requestId;
     }
@@ -391,7 +390,7 @@ void TqePrivate::handleGetActiveCloudRequest(const MessageRequest& request, bool
     std::wstring active;
     std::wstring switchingTo;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         active = activeCloudId;
         switchingTo = lastBroadcastCloudId;
     }
@@ -451,7 +450,7 @@ void TqePrivate::sendSwitchCloudNotification(const std::wstring& cloudId, bool f
     if (panel_->getPreference(kNotificationsAppId, kShowTrayNotificationsKey, L"1", false) != L"1")
         return;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         if (cloudId != activeCloudId) {
             hostLog(
                 kLogError, kComponent, L"",
@@ -479,7 +478,7 @@ bool TqePrivate::showCloudStorageError(const std::wstring& cloudId) {
     std::int32_t state;
     std::int32_t jobResult;
     {
-        std::lock_guard guard(lock);
+        platform::LockGuard guard(lock);
         state = cloudDataState;
         auto it = jobCreationResults.find(cloudId);
         jobResult = it != jobCreationResults.end() ? it->second : 0;
@@ -498,62 +497,62 @@ bool TqePrivate::showCloudStorageError(const std::wstring& cloudId) {
 }
 
 std::size_t TqePrivate::cloudCount() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return clouds.size();
 }
 
 std::size_t TqePrivate::receivedCloudCount() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return receivedClouds.size();
 }
 
 std::int32_t TqePrivate::getCloudDataState() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return cloudDataState;
 }
 
 void TqePrivate::setCloudDataState(std::int32_t state) {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     cloudDataState = state;
 }
 
 bool TqePrivate::isChooseCloudDialogPending() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return isChooseCloudDialogPending_;
 }
 
 void TqePrivate::setChooseCloudDialogPending(bool pending) {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     isChooseCloudDialogPending_ = pending;
 }
 
 std::wstring TqePrivate::getLastBroadcastCloudId() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return lastBroadcastCloudId;
 }
 
 std::wstring TqePrivate::getLastBroadcastRequestId() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return lastBroadcastRequestId;
 }
 
 std::wstring TqePrivate::getLastPayload() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     return lastPayload;
 }
 
 std::int32_t TqePrivate::getJobCreationResult(const std::wstring& cloudId) {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     auto it = jobCreationResults.find(cloudId);
     return it != jobCreationResults.end() ? it->second : 0;
 }
 
 void TqePrivate::setJobCreationResult(const std::wstring& cloudId, std::int32_t result) {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     jobCreationResults[cloudId] = result;
 }
 
 void TqePrivate::clearJobCreationResults() {
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     jobCreationResults.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/TqeCloudInfo.h"
+#include "platform/ThreadSafety.h"
 
 namespace Json {
 class Value;
@@ -127,17 +128,17 @@ class TqePrivate {
     Panel* const panel_;
     // Guards every member below; held across a host send only for the first
     // read of the active cloud from the preferences, which it serialises.
-    std::recursive_mutex lock;
-    std::wstring activeCloudId;
-    TqeCloudMap clouds;
-    TqeCloudMap receivedClouds;
-    std::wstring lastBroadcastRequestId;
-    std::wstring lastBroadcastCloudId;
-    std::int32_t cloudDataState = 3;
-    std::wstring lastPayload;
-    bool isChooseCloudDialogPending_ = false;
-    std::map<std::wstring, std::int32_t> jobCreationResults;
+    mutable platform::ReentrantMutex lock;
+    std::wstring activeCloudId GUARDED_BY(lock);
+    TqeCloudMap clouds GUARDED_BY(lock);
+    TqeCloudMap receivedClouds GUARDED_BY(lock);
+    std::wstring lastBroadcastRequestId GUARDED_BY(lock);
+    std::wstring lastBroadcastCloudId GUARDED_BY(lock);
+    std::int32_t cloudDataState GUARDED_BY(lock) = 3;
+    std::wstring lastPayload GUARDED_BY(lock);
+    bool isChooseCloudDialogPending_ GUARDED_BY(lock) = false;
+    std::map<std::wstring, std::int32_t> jobCreationResults GUARDED_BY(lock);
     // A payload was parsed since the received list was last taken over; only
     // such a list may replace the current one.
-    bool hasFreshPayload = false;
+    bool hasFreshPayload GUARDED_BY(lock) = false;
 };

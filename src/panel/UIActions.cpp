@@ -105,7 +105,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
     // screen is acted on, and with the context the panel recorded.
     SyncErrorDialogRecord dialog;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         auto it = openSyncErrorDialogs.find(cloudId);
         if (it == openSyncErrorDialogs.end() || it->second.errorType != errorType) {
             hostLog(kLogWarning, kComponent, L"",

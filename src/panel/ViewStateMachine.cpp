@@ -79,7 +79,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
     std::int32_t viewState;
     bool logChange = true;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         // Reading the preference creates a missing entry, as "off".
         const std::wstring preference = preferences.syncPreferences[cloudId].preference;
         auto toggle = syncToggleInFlight.find(cloudId);
@@ -113,7 +113,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
 
     auto setStatusText = [&](SyncText text) {
         std::wstring value = syncState.text(text);
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         syncState[cloudId].statusText = std::move(value);
     };
     auto hideStatusBar = [&] {
@@ -213,7 +213,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
 
     auto folderNameAndLocation = [&](std::wstring& name, std::wstring& location) {
         {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             location = preferences.syncPreferences[cloudId].folderPath;
         }
         name = fileNamePart(location);
@@ -227,7 +227,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
         // read, as when the view is only shown again) keeps the errors the
         // error details are still to show.
         if (state != BrindleStateNone || statusLoaded) {
-            std::lock_guard lock(stateLock);
+            platform::LockGuard lock(stateLock);
             itemErrorsByCloud[cloudId].clear();
         }
         setStatusText(SyncText::SyncErrorStatusText);
@@ -261,20 +261,19 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
         switch (state) {
             case BrindleStateQuotaLimited:
                 setStatusText(SyncText::OutOfStorageStatusText);
-                if (!quotaLimitedAlertShown && doNotNotify != kTrue) {
+                // Taken with exchange, so two threads never both warn.
+                if (doNotNotify != kTrue && !quotaLimitedAlertShown.exchange(true)) {
                     showErrorTrayNotification(
                         cloudId, syncState.text(SyncText::Err_OutOfStorage_Notification));
-                    quotaLimitedAlertShown = true;
                 }
                 appendItemError(syncState.text(SyncText::Err_OutOfStorage),
                                 syncState.text(SyncText::Err_OutOfStorage_Resolution),
                                 syncState.text(SyncText::Err_OutOfStorage_Link), L"false");
                 break;
             case BrindleStateLocalSpaceLimited:
-                if (!localSpaceLimitedAlertShown && doNotNotify != kTrue) {
+                if (doNotNotify != kTrue && !localSpaceLimitedAlertShown.exchange(true)) {
                     showErrorTrayNotification(
                         cloudId, syncState.text(SyncText::Err_HardDriveFull_Notification));
-                    localSpaceLimitedAlertShown = true;
                 }
                 appendItemError(syncState.text(SyncText::Err_HardDriveFull),
                                 syncState.text(SyncText::Err_HardDriveFull_Resolution), L"",
@@ -385,7 +384,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
             std::wstring percentageText = syncState.text(SyncText::MigratingInfoText1);
             std::wstring quotaText = syncState.text(SyncText::MigratingInfoText2);
             {
-                std::lock_guard lock(stateLock);
+                platform::LockGuard lock(stateLock);
                 CloudSyncRecord& record = syncState[cloudId];
                 record.percentageText = std::move(percentageText);
                 record.quotaText = std::move(quotaText);
@@ -409,7 +408,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
     }
 
     if (!itemErrors.empty()) {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         std::list<std::wstring>& list = itemErrorsByCloud[cloudId];
         list.insert(list.end(), std::make_move_iterator(itemErrors.begin()),
                     std::make_move_iterator(itemErrors.end()));

@@ -95,6 +95,8 @@ std::wstring QuillbayBLMessageProcessor::EscapeXmlAttribute(const std::wstring& 
 }
 
 void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) {
+    // Held across the active-cloud read and the warning's tray send: the
+    // lock makes the test and the warning one step.
     NamedLockGuard guard(updateQuotaStringLock);
     if (tqePrivate.getActiveCloudId() != kPublicCloudId) return;
 
@@ -104,7 +106,7 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
     std::int64_t used;
     std::int64_t total;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         const CloudSyncRecord& record = syncState[cloudId];
         percentage = syncState.GetUsedSpacePercentage(cloudId);
         used = record.usedSpace;
@@ -118,11 +120,11 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
 
     if (percentage < kNearQuotaPercentage || percentage >= kFullPercentage) {
         nearQuotaNotificationShown = false;
-    } else if (!nearQuotaNotificationShown) {
+    } else if (!nearQuotaNotificationShown.exchange(true)) {
+        // Taken with exchange, so two threads never both warn.
         TrayNotificationData warning;
         warning.title = syncState.text(SyncText::Err_AboutToReachStorageLimit_Notification);
         showTrayNotification(warning);
-        nearQuotaNotificationShown = true;
     }
 
     std::wstring usedText;
@@ -132,7 +134,7 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
     StringUtils::replaceAll(percentageText, L"@#<percentage>@#", percentageValue);
     StringUtils::replaceAll(quotaText, L"@#<usedSpace>@#", usedText);
     StringUtils::replaceAll(quotaText, L"@#<totalSpace>@#", totalText);
-    std::lock_guard lock(stateLock);
+    platform::LockGuard lock(stateLock);
     CloudSyncRecord& record = syncState[cloudId];
     record.percentageText = std::move(percentageText);
     record.quotaText = std::move(quotaText);
@@ -143,7 +145,7 @@ void QuillbayBLMessageProcessor::AddSpaceAttributes(XMLParser& document, const X
     std::int64_t used;
     std::int64_t total;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         const CloudSyncRecord& record = syncState[cloudId];
         used = record.usedSpace;
         total = record.totalSpace;
@@ -175,7 +177,7 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
     ViewSnapshot record;
     enum class Skip { kNone, kSameState, kSameSpace } skip = Skip::kNone;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end()) {
             last = it->second;
         }
@@ -264,7 +266,7 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
                 statusText = syncState.text(SyncText::SyncErrorStatusText);
             }
             if (statusText != record.statusText) {
-                std::lock_guard lock(stateLock);
+                platform::LockGuard lock(stateLock);
                 syncState[cloudId].statusText = statusText;
             }
             document.addChildToNode(L"statusText", EscapeXmlAttribute(statusText), viewUpdate);

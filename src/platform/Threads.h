@@ -6,20 +6,21 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
 // A re-entrant lock: the owning thread may enter again and must leave as
 // often as it entered; other threads wait without a time-out.
-class RecursiveLock {
+class CAPABILITY("mutex") RecursiveLock {
   public:
     RecursiveLock() = default;
     RecursiveLock(const RecursiveLock&) = delete;
     RecursiveLock& operator=(const RecursiveLock&) = delete;
 
-    void enter() { mutex_.lock(); }
-    void leave() { mutex_.unlock(); }
-    bool tryEnter() { return mutex_.try_lock(); }
+    void enter() ACQUIRE() { mutex_.lock(); }
+    void leave() RELEASE() { mutex_.unlock(); }
+    bool tryEnter() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
   private:
     std::recursive_mutex mutex_;

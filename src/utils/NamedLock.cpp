@@ -6,9 +6,11 @@ NamedLock::NamedLock(std::wstring lockId) : id(std::move(lockId)) {}
 
 NamedLock::~NamedLock() = default;
 
-void NamedLock::enter() { criticalSection.enter(); }
+// The named lock is the capability callers hold; the section inside it is
+// its implementation.
+void NamedLock::enter() NO_THREAD_SAFETY_ANALYSIS { criticalSection.enter(); }
 
-void NamedLock::leave() { criticalSection.leave(); }
+void NamedLock::leave() NO_THREAD_SAFETY_ANALYSIS { criticalSection.leave(); }
 
 NamedLockGuard::NamedLockGuard(NamedLock& lock) : lock(&lock) { this->lock->enter(); }
 

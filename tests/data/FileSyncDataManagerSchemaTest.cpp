@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -432,6 +433,24 @@ TEST_F(FileSyncDataManagerRebuildTest, JournalThatCannotBeDeletedDoesNotStopTheR
     EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
     std::wstring id;
     EXPECT_TRUE(manager.getLastActiveUserId(id));
+}
+
+// The rebuild's event is a synchronous host send; the host may answer it by
+// calling into the database from another thread, which must not wait for
+// the thread that sends.
+TEST_F(FileSyncDataManagerRebuildTest, RebuildEventIsSentWithoutTheDatabaseLock) {
+    writeDamagedFile(dbFile);
+    bool otherThreadGotIn = false;
+    // Outlives the send, so a blocked reader cannot hold the sender up.
+    std::future<bool> other;
+    manager.setAnalyticsSender([&](const AnalyticsEventData& e) {
+        events.push_back(e);
+        other = std::async(std::launch::async, [&] { return manager.isDatabaseOpen(); });
+        otherThreadGotIn = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    EXPECT_TRUE(manager.initDatabase());
+    EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
+    EXPECT_TRUE(otherThreadGotIn);
 }
 
 TEST_F(FileSyncDataManagerRebuildTest, DatabaseThatCannotBeDeletedLeavesThePanelWithoutDatabase) {

@@ -134,11 +134,11 @@ bool TqePrivate::parseCloudFeatureData(const std::wstring& responseXml) {
                 rootXml);
         bool noClouds;
         {
-            std::lock_guard guard(lock);
+            platform::LockGuard guard(lock);
             noClouds = clouds.empty();
         }
         if (noClouds && !sendToUI(L"ShowErrorDialog", L"<data>Cloud Storage Error</data>")) {
-            std::lock_guard guard(lock);
+            platform::LockGuard guard(lock);
             cloudDataState = 0;
         }
         return false;
@@ -165,7 +165,7 @@ bool TqePrivate::parseCloudFeatureData(const std::wstring& responseXml) {
 
     // The list replaces what an earlier payload left, so one user's clouds
     // never reach the next user's list.
-    std::lock_guard guard(lock);
+    platform::LockGuard guard(lock);
     cloudDataState = 3;
     lastPayload = payload;
     receivedClouds = std::move(parsed);
