@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/StringUtils.h"
+
 namespace {
 void assignOrEmpty(std::wstring& field, const wchar_t* s) {
     if (s) {
@@ -168,4 +170,10 @@ void SendHostMessage(HostSendCallback* callbackSlot, std::wstring& reply, Messag
     if (answer == nullptr) return;
     reply.assign(answer);
     if (release) release(answer);
+}
+
+std::wstring newRequestId() {
+    std::wstring id;
+    StringUtils::createGUIDString(id);
+    return id;
 }

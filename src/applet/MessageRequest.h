@@ -70,7 +70,10 @@ struct HandlerResult {
     const wchar_t* status = nullptr;
 };
 
-// Makes the status the handler's answer.
+// A new request id: a random GUID in registry form, braces included.
+std::wstring newRequestId();
+
+// Makes the status the handler's answer (with no text) and returns the result.
 inline HandlerResult& answerStatus(HandlerResult& result, const wchar_t* status) {
     result.text.clear();
     result.status = status;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "applet/AnalyticsEventData.h"
-#include "data/FileSyncSqliteDbWrapper.h"
+#include "data/SqliteDBWrapper.h"
 #include "data/TqeCloudInfo.h"
 #include "data/UserProfile.h"
 #include "utils/NamedLock.h"
@@ -85,7 +85,7 @@ class FileSyncDataManager {
     bool runStatement(SqlFormat<Args...> format, Args&&... args) {
         NamedLockGuard guard(dbLock);
         if (!isOpenLocked()) return false;
-        const int rc = dbWrapper->exec(format, std::forward<Args>(args)...);
+        const int rc = dbWrapper->executeFormattedQuery(format, std::forward<Args>(args)...);
         const bool committed = commitChanges();
         return rc == SQLITE_OK && committed;
     }
@@ -214,7 +214,7 @@ class FileSyncDataManager {
     bool queryUserOfPath(const std::wstring& path, std::string& cloudId, std::string& userId,
                          std::vector<std::string>& userCells) REQUIRES(dbLock);
 
-    std::unique_ptr<FileSyncSqliteDbWrapper> dbWrapper GUARDED_BY(dbLock);
+    std::unique_ptr<SqliteDBWrapper> dbWrapper GUARDED_BY(dbLock);
     UserProfile currentUser GUARDED_BY(dbLock);
     std::atomic<bool> initialized{false};
     StatementList freshSchemaStatements;

@@ -30,11 +30,6 @@ std::wstring profileFolder() {
     return path;
 }
 
-std::wstring parentOf(std::wstring path) {
-    FileUtils::getParentDirectory(path);
-    return path;
-}
-
 // The parent joined with a folder name; empty when either part is missing,
 // so a missing name never leaves the parent itself as the target.
 std::wstring joined(const std::wstring& parent, const std::wstring& name) {
@@ -70,7 +65,7 @@ bool FileSyncDataManager::updateCurrentUserCloudsData(
             continue;
         }
 
-        const std::wstring parent = parentOf(storedPath);
+        const std::wstring parent = FileUtils::parentOf(storedPath);
         std::wstring candidate =
             joined(parent, FileSyncUtils::defaultFolderName(cloudId, storedName));
         bool move = false;
@@ -126,7 +121,7 @@ bool FileSyncDataManager::addNewRecordInFolderTable(const std::wstring& cloudId,
     if (folder.empty()) {
         std::wstring first;
         const std::wstring base =
-            getFirstSyncFolderPathForUser(first) ? parentOf(first) : profileFolder();
+            getFirstSyncFolderPathForUser(first) ? FileUtils::parentOf(first) : profileFolder();
         folder = joined(base, FileSyncUtils::defaultFolderName(cloudId, cloudName));
         if (folder.empty()) return false;
     }
@@ -252,7 +247,7 @@ bool FileSyncDataManager::updateBucketIdForCurrentUser(const std::wstring& bucke
         bucketPath.clear();
         std::wstring first;
         const std::wstring base =
-            getFirstSyncFolderPathForUser(first) ? parentOf(first) : profileFolder();
+            getFirstSyncFolderPathForUser(first) ? FileUtils::parentOf(first) : profileFolder();
         candidate = joined(base, FileSyncUtils::kDefaultFolderName);
     }
 

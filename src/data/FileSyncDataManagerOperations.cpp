@@ -18,7 +18,6 @@ void dbLog(int level, const wchar_t* format, const Args&... args) {
 }
 
 std::string utf8(const std::wstring& text) { return StringUtils::toUTF8String(text); }
-std::wstring wide(const std::string& text) { return StringUtils::fromUTF8String(text); }
 
 SqlColumnMap cloudKey(const std::wstring& cloudId, const std::wstring& userId) {
     return {{"cloud_id", utf8(cloudId)}, {"user_id", utf8(userId)}};
@@ -27,7 +26,7 @@ SqlColumnMap cloudKey(const std::wstring& cloudId, const std::wstring& userId) {
 // The first cell of a formatted query, when it succeeded with at least one.
 bool takeFirstCell(int status, const std::vector<std::string>& rows, std::wstring& out) {
     if (status != SQLITE_OK || rows.empty()) return false;
-    out = wide(rows.front());
+    out = StringUtils::fromUTF8String(rows.front());
     return true;
 }
 
@@ -47,11 +46,11 @@ UserProfile FileSyncDataManager::getCurrentUser() {
 }
 
 bool FileSyncDataManager::commitChanges() {
-    if (!dbWrapper || !dbWrapper->db().isOpen()) {
-        if (dbWrapper) dbWrapper->db().setErrorMessage("db is not initialized");
+    if (!dbWrapper || !dbWrapper->isOpen()) {
+        if (dbWrapper) dbWrapper->setErrorMessage("db is not initialized");
         return false;
     }
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     if (db.isAutocommit()) return true;
     if (batchDepth > 0) {
         db.releaseWriteSavepoint();
@@ -66,7 +65,7 @@ bool FileSyncDataManager::commitChanges() {
 }
 
 bool FileSyncDataManager::commitTransaction() {
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     if (db.executeStatement("COMMIT", nullptr) == SQLITE_OK) return true;
     // Keep the failure's code and text for the caller's log line.
     const int code = db.getResultCode();
@@ -78,7 +77,7 @@ bool FileSyncDataManager::commitTransaction() {
 
 void FileSyncDataManager::rollBackChanges() {
     if (!dbWrapper) return;
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     if (!db.isOpen() || db.isAutocommit()) return;
     const int code = db.getResultCode();
     const std::string text = db.getErrorMessage();
@@ -96,7 +95,7 @@ void FileSyncDataManager::vacuum() {
         vacuumPending = true;
         return;
     }
-    dbWrapper->exec("VACUUM");
+    dbWrapper->executeFormattedQuery("VACUUM");
 }
 
 FileSyncDataManager::WriteBatch::WriteBatch(FileSyncDataManager* manager)
@@ -115,7 +114,7 @@ bool FileSyncDataManager::beginBatch() {
     if (batchDepth > 0 && batchOwner != std::this_thread::get_id()) return false;
     if (batchDepth++ == 0) {
         batchOwner = std::this_thread::get_id();
-        SqliteDBWrapper& db = dbWrapper->db();
+        SqliteDBWrapper& db = *dbWrapper;
         db.setSavepointPerWrite(true);
         if (db.isAutocommit()) db.executeStatement("BEGIN", nullptr);
     }
@@ -128,7 +127,7 @@ void FileSyncDataManager::endBatch() {
     batchOwner = std::thread::id();
     // A shut-down meanwhile committed and closed the connection.
     if (!isOpenLocked()) return;
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     db.setSavepointPerWrite(false);
     db.releaseWriteSavepoint();
     if (!db.isAutocommit() && !commitTransaction()) {
@@ -138,17 +137,18 @@ void FileSyncDataManager::endBatch() {
     }
     if (vacuumPending) {
         vacuumPending = false;
-        dbWrapper->exec("VACUUM");
+        dbWrapper->executeFormattedQuery("VACUUM");
     }
 }
 
 void FileSyncDataManager::logStatementFailure(int level, const wchar_t* format,
                                               const std::wstring* key) {
-    const SqliteDBWrapper& db = dbWrapper->db();
+    const SqliteDBWrapper& db = *dbWrapper;
     if (key != nullptr) {
-        dbLog(level, format, *key, db.getResultCode(), wide(db.getErrorMessage()));
+        dbLog(level, format, *key, db.getResultCode(),
+              StringUtils::fromUTF8String(db.getErrorMessage()));
     } else {
-        dbLog(level, format, db.getResultCode(), wide(db.getErrorMessage()));
+        dbLog(level, format, db.getResultCode(), StringUtils::fromUTF8String(db.getErrorMessage()));
     }
 }
 
@@ -163,7 +163,7 @@ bool FileSyncDataManager::finishWrite(bool ok, const wchar_t* failureFormat,
 }
 
 void FileSyncDataManager::logKeyedFailure(const wchar_t* format, const std::wstring& key) {
-    dbLog(kLogError, format, key, wide(dbWrapper->db().getErrorMessage()));
+    dbLog(kLogError, format, key, StringUtils::fromUTF8String(dbWrapper->getErrorMessage()));
 }
 
 bool FileSyncDataManager::readValue(const std::string& column, const SqlColumnMap& where,
@@ -174,7 +174,7 @@ bool FileSyncDataManager::readValue(const std::string& column, const SqlColumnMa
         logKeyedFailure(failureFormat, key);
         return false;
     }
-    out = wide(rows.front());
+    out = StringUtils::fromUTF8String(rows.front());
     return true;
 }
 
@@ -213,7 +213,7 @@ bool FileSyncDataManager::selectSingleValue(const wchar_t* insideLog, const std:
         dbLog(kLogError, L"Sql output is empty");
         return false;
     }
-    out = wide(rows.front());
+    out = StringUtils::fromUTF8String(rows.front());
     return true;
 }
 
@@ -244,7 +244,7 @@ bool FileSyncDataManager::getCloudAndUserForPath(const std::string& path, std::s
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->query(
+    const int status = dbWrapper->queryRows(
         rows,
         "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = (SELECT bucket_id "
         "FROM folders WHERE path ='%q')",
@@ -259,9 +259,9 @@ bool FileSyncDataManager::queryUserOfPath(const std::wstring& path, std::string&
                                           std::string& userId,
                                           std::vector<std::string>& userCells) {
     if (!getCloudAndUserForPath(utf8(path), cloudId, userId)) return false;
-    return dbWrapper->query(userCells,
-                            "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'",
-                            userId) == SQLITE_OK;
+    return dbWrapper->queryRows(
+               userCells, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'",
+               userId) == SQLITE_OK;
 }
 
 bool FileSyncDataManager::getUserInfoForPath(const std::wstring& path, std::wstring& cloudId,
@@ -273,10 +273,10 @@ bool FileSyncDataManager::getUserInfoForPath(const std::wstring& path, std::wstr
     std::string user;
     std::vector<std::string> rows;
     if (!queryUserOfPath(path, cloud, user, rows) || rows.size() != 2) return false;
-    cloudId = wide(cloud);
-    userId = wide(user);
-    email = wide(rows[0]);
-    accountType = wide(rows[1]);
+    cloudId = StringUtils::fromUTF8String(cloud);
+    userId = StringUtils::fromUTF8String(user);
+    email = StringUtils::fromUTF8String(rows[0]);
+    accountType = StringUtils::fromUTF8String(rows[1]);
     return true;
 }
 
@@ -357,18 +357,19 @@ bool FileSyncDataManager::getCloudNameAndPath(const std::wstring& cloudId, std::
     const std::string cloud = utf8(cloudId);
     const std::string user = utf8(currentUser.userId);
     std::vector<std::string> names;
-    int status = dbWrapper->query(
+    int status = dbWrapper->queryRows(
         names, "SELECT cloud_name FROM user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q'",
         cloud, user);
     if (status != SQLITE_OK || names.size() != 1) return false;
-    name = wide(names.front());
+    name = StringUtils::fromUTF8String(names.front());
     std::vector<std::string> paths;
-    status = dbWrapper->query(paths,
-                              "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                              "user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q')",
-                              cloud, user);
+    status =
+        dbWrapper->queryRows(paths,
+                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
+                             "user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q')",
+                             cloud, user);
     if (status != SQLITE_OK || paths.size() != 1) return false;
-    path = wide(paths.front());
+    path = StringUtils::fromUTF8String(paths.front());
     return true;
 }
 
@@ -418,10 +419,11 @@ bool FileSyncDataManager::getFirstSyncFolderPathForUser(std::wstring& path) {
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->query(rows,
-                                        "SELECT path FROM folders WHERE bucket_id = (SELECT "
-                                        "bucket_id FROM user_bucket_mapping where user_id ='%q')",
-                                        utf8(currentUser.userId));
+    const int status =
+        dbWrapper->queryRows(rows,
+                             "SELECT path FROM folders WHERE bucket_id = (SELECT "
+                             "bucket_id FROM user_bucket_mapping where user_id ='%q')",
+                             utf8(currentUser.userId));
     return takeFirstCell(status, rows, path);
 }
 
@@ -467,7 +469,7 @@ bool FileSyncDataManager::deleteRecordsForPath(const std::wstring& path) {
     std::wstring bucketId;
     if (!getBucketIdForPath(path, bucketId)) {
         // A lookup that failed is not the same as a path without records.
-        const int code = dbWrapper->db().getResultCode();
+        const int code = dbWrapper->getResultCode();
         if (code != SqliteDBWrapper::kNoCells && code != SQLITE_OK) return false;
         commitChanges();
         vacuum();
@@ -519,7 +521,8 @@ bool FileSyncDataManager::addNewRecordInCustomFolderLocationsTableHelper(const s
         dbLog(kLogError,
               L"addNewRecordInCustomFolderLocationsTableHelper: Cannot insert empty data in DB. "
               L"Input cloudID = %ls, userID = %ls, syncFolderPath = %ls",
-              wide(cloudId), wide(userId), wide(path));
+              StringUtils::fromUTF8String(cloudId), StringUtils::fromUTF8String(userId),
+              StringUtils::fromUTF8String(path));
         return false;
     }
     const bool ok = dbWrapper->insertOrReplaceMap(
@@ -532,7 +535,7 @@ bool FileSyncDataManager::getCustomFolderLocation(const std::wstring& cloudId, s
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->query(
+    const int status = dbWrapper->queryRows(
         rows, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
         utf8(cloudId), utf8(currentUser.userId));
     return takeFirstCell(status, rows, path);
@@ -559,6 +562,6 @@ bool FileSyncDataManager::getLastActiveUserId(std::wstring& userId) {
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
     const int status =
-        dbWrapper->query(rows, "SELECT value FROM global_data WHERE key ='active_userID'");
+        dbWrapper->queryRows(rows, "SELECT value FROM global_data WHERE key ='active_userID'");
     return takeFirstCell(status, rows, userId);
 }

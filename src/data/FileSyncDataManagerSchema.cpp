@@ -26,8 +26,6 @@ void dbLog(int level, const wchar_t* format, const Args&... args) {
     hostLog(level, kComponent, L"", format, args...);
 }
 
-std::wstring wide(const std::string& utf8) { return StringUtils::fromUTF8String(utf8); }
-
 std::wstring joinPath(std::initializer_list<std::wstring> parts) {
     std::wstring out;
     for (const std::wstring& part : parts) {
@@ -35,12 +33,6 @@ std::wstring joinPath(std::initializer_list<std::wstring> parts) {
         out += part;
     }
     return out;
-}
-
-std::wstring parentOf(const std::wstring& path) {
-    std::wstring parent = path;
-    FileUtils::getParentDirectory(parent);
-    return parent;
 }
 
 // Failures that say nothing about the file's contents: another process holds
@@ -229,7 +221,7 @@ std::wstring FileSyncDataManager::getLegacyDatabasePath() {
 }
 
 void FileSyncDataManager::closeAndForgetWrapper() {
-    if (dbWrapper) dbWrapper->db().closeDatabase();
+    if (dbWrapper) dbWrapper->closeDatabase();
     dbWrapper.reset();
     initialized = false;
 }
@@ -258,9 +250,9 @@ bool FileSyncDataManager::openDatabase() {
     }
     // Nothing else makes the data folder here; SQLite cannot open a file in
     // a folder that is missing.
-    FileUtils::createDirectoryAtPath(parentOf(path));
+    FileUtils::createDirectoryAtPath(FileUtils::parentOf(path));
 
-    bool exists = platform::isDirectory(parentOf(path)) && platform::pathExists(path);
+    bool exists = platform::isDirectory(FileUtils::parentOf(path)) && platform::pathExists(path);
     platform::FileStatus status;
     if (exists && platform::linkStatus(path, status) &&
         status.type == platform::FileType::kSymlink) {
@@ -285,7 +277,7 @@ bool FileSyncDataManager::openDatabase() {
         exists = false;
     }
 
-    dbWrapper = std::make_unique<FileSyncSqliteDbWrapper>(busyTimeoutMs);
+    dbWrapper = std::make_unique<SqliteDBWrapper>(busyTimeoutMs);
     initialized = true;
 
     bool result = false;
@@ -294,7 +286,7 @@ bool FileSyncDataManager::openDatabase() {
         if (!legacyPath.empty() && platform::pathExists(legacyPath)) {
             dbLog(kLogTrace, L"Going to copy brindle data from path: %ls", legacyPath);
             FileUtils::CopyFileFromSourceToDestination(legacyPath, path);
-            int code = dbWrapper->open(path);
+            int code = dbWrapper->openDatabase(path);
             if (code != SQLITE_OK) {
                 dbLog(kLogError,
                       L"filesync db was copied but error in init after that. So going to create a "
@@ -316,7 +308,7 @@ bool FileSyncDataManager::openDatabase() {
                     kLogSevere,
                     L"brindle db could not be adopted now (%ls, code %d). The copy is removed and "
                     L"the panel goes on without its database until the next start",
-                    wide(dbWrapper->db().resultCodeName(code)), code);
+                    StringUtils::fromUTF8String(dbWrapper->resultCodeName(code)), code);
                 result = false;
             } else {
                 result = recreateDatabase(code, path);
@@ -326,7 +318,7 @@ bool FileSyncDataManager::openDatabase() {
                   L"Going to create the filesync DB at path ( %ls ) and apply the latest schema - "
                   L"%d",
                   path, kLatestSchemaVersion);
-            const int openCode = dbWrapper->open(path);
+            const int openCode = dbWrapper->openDatabase(path);
             if (openCode != SQLITE_OK) {
                 dbLog(kLogError,
                       L"Brindle db and filesync db both don't exist. So going to create a fresh "
@@ -338,7 +330,7 @@ bool FileSyncDataManager::openDatabase() {
             }
         }
     } else {
-        const int openCode = dbWrapper->open(path);
+        const int openCode = dbWrapper->openDatabase(path);
         if (openCode != SQLITE_OK) {
             dbLog(kLogError,
                   L"filesync db exists but error in init . So going to create a fresh database");
@@ -363,7 +355,8 @@ bool FileSyncDataManager::openDatabase() {
 
 bool FileSyncDataManager::recoverFromFailure(int code, const std::wstring& path) {
     if (isEnvironmentalFailure(code)) {
-        const std::wstring name = wide(dbWrapper ? dbWrapper->db().resultCodeName(code) : "");
+        const std::wstring name =
+            StringUtils::fromUTF8String(dbWrapper ? dbWrapper->resultCodeName(code) : "");
         dbLog(
             kLogSevere,
             L"filesync db ( %ls ) can not be used now (%ls, code %d). It is kept as it is and the "
@@ -380,7 +373,7 @@ bool FileSyncDataManager::verifyTables(const std::wstring& path) {
         std::vector<std::string> rows;
         SqlCells cells;
         // SQLITE_ERROR from the preparation: the table is not there.
-        if (dbWrapper->db().queryStatement(check, nullptr, cells) == SQLITE_ERROR) {
+        if (dbWrapper->queryStatement(check, nullptr, cells) == SQLITE_ERROR) {
             missing = true;
             break;
         }
@@ -389,38 +382,41 @@ bool FileSyncDataManager::verifyTables(const std::wstring& path) {
 
     dbLog(kLogError, L"filesync db found to be corrupted. So going to create a fresh database");
     if (deleteDatabaseFiles()) {
-        return dbWrapper->open(path) == SQLITE_OK && createFreshSchema();
+        return dbWrapper->openDatabase(path) == SQLITE_OK && createFreshSchema();
     }
     dbLog(kLogError, L"Clean up db fails as filesync db is not able to delete");
     // The file stays as it was and is used as far as it goes.
-    return dbWrapper->open(path) == SQLITE_OK;
+    return dbWrapper->openDatabase(path) == SQLITE_OK;
 }
 
 bool FileSyncDataManager::runStatementList(const StatementList& statements, int& code,
                                            bool severeLog) {
     code = SQLITE_OK;
     // One transaction: a list that fails part-way leaves the file as it was.
-    const bool ownTransaction = dbWrapper->db().isAutocommit();
-    if (ownTransaction) dbWrapper->execStatement("BEGIN");
+    const bool ownTransaction = dbWrapper->isAutocommit();
+    if (ownTransaction) dbWrapper->executeStatement("BEGIN", nullptr);
     for (const std::string& statement : statements) {
-        if (!severeLog) dbLog(kLogWarning, L"Processing schema statement: %ls", wide(statement));
-        const int rc = dbWrapper->execStatement(statement);
+        if (!severeLog)
+            dbLog(kLogWarning, L"Processing schema statement: %ls",
+                  StringUtils::fromUTF8String(statement));
+        const int rc = dbWrapper->executeStatement(statement, nullptr);
         if (rc == SQLITE_OK) continue;
         code = rc;
-        const std::wstring error = wide(dbWrapper->db().getErrorMessage());
+        const std::wstring error = StringUtils::fromUTF8String(dbWrapper->getErrorMessage());
         if (severeLog) {
             dbLog(kLogSevere, L"There is some error is executing this query - %ls",
-                  wide(statement));
+                  StringUtils::fromUTF8String(statement));
             dbLog(kLogSevere, L"The Error code is %d and error description is %ls", rc, error);
         } else {
-            dbLog(kLogError, L"Processing schema statement: %ls", wide(statement));
+            dbLog(kLogError, L"Processing schema statement: %ls",
+                  StringUtils::fromUTF8String(statement));
             dbLog(kLogError, L"Error initializing the schema.Error code - %d, and Error msg - %ls",
                   rc, error);
         }
-        if (ownTransaction) endTransaction(dbWrapper->db(), false, code);
+        if (ownTransaction) endTransaction(*dbWrapper, false, code);
         return false;
     }
-    return !ownTransaction || endTransaction(dbWrapper->db(), true, code);
+    return !ownTransaction || endTransaction(*dbWrapper, true, code);
 }
 
 bool FileSyncDataManager::createFreshSchema() {
@@ -432,8 +428,8 @@ bool FileSyncDataManager::runFreshSchema(int& code) {
     NamedLockGuard guard(dbLock);
     code = SQLITE_ERROR;
     if (!initialized || !dbWrapper) return false;
-    if (!dbWrapper->db().isOpen()) {
-        dbWrapper->db().setErrorMessage("db is not initialized");
+    if (!dbWrapper->isOpen()) {
+        dbWrapper->setErrorMessage("db is not initialized");
         return false;
     }
     // All seven statements or none: a half-made file would pass for a
@@ -445,11 +441,11 @@ bool FileSyncDataManager::migrateLegacyDatabase(int& code) {
     NamedLockGuard guard(dbLock);
     code = SQLITE_OK;
     if (!initialized || !dbWrapper) return false;
-    if (!dbWrapper->db().isOpen()) {
+    if (!dbWrapper->isOpen()) {
         code = SQLITE_ERROR;
         return false;
     }
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     // Step 1 and the re-keying form one transaction: a failure leaves the
     // copy exactly as the sync engine wrote it.
     db.executeStatement("BEGIN", nullptr);
@@ -460,7 +456,7 @@ bool FileSyncDataManager::migrateLegacyDatabase(int& code) {
         // location becomes one row per cloud of that user.
         std::vector<std::string> users;
         const int usersStatus =
-            dbWrapper->query(users, "SELECT user_id FROM custom_folder_locations");
+            dbWrapper->queryRows(users, "SELECT user_id FROM custom_folder_locations");
         if (usersStatus != SQLITE_OK && usersStatus != SqliteDBWrapper::kNoCells) {
             code = usersStatus;
             ok = false;
@@ -468,16 +464,16 @@ bool FileSyncDataManager::migrateLegacyDatabase(int& code) {
         for (std::size_t i = 0; ok && i < users.size(); ++i) {
             const std::string& user = users[i];
             std::vector<std::string> clouds;
-            int rc =
-                dbWrapper->query(clouds, "SELECT cloud_id FROM folders WHERE user_id ='%q'", user);
+            int rc = dbWrapper->queryRows(clouds,
+                                          "SELECT cloud_id FROM folders WHERE user_id ='%q'", user);
             std::vector<std::string> paths;
             if (rc == SQLITE_OK || rc == SqliteDBWrapper::kNoCells) {
-                rc = dbWrapper->query(
+                rc = dbWrapper->queryRows(
                     paths, "SELECT path FROM custom_folder_locations WHERE user_id ='%q'", user);
             }
             if (rc == SQLITE_OK || rc == SqliteDBWrapper::kNoCells) {
-                rc =
-                    dbWrapper->exec("DELETE FROM custom_folder_locations WHERE user_id='%q'", user);
+                rc = dbWrapper->executeFormattedQuery(
+                    "DELETE FROM custom_folder_locations WHERE user_id='%q'", user);
             }
             if (rc != SQLITE_OK && rc != SqliteDBWrapper::kNoCells) {
                 code = rc;
@@ -516,7 +512,7 @@ bool FileSyncDataManager::upgradeSchemaToLatest(int& code) {
     if (!dbWrapper) return false;
     std::vector<std::string> rows;
     const int status =
-        dbWrapper->query(rows, "SELECT value FROM global_data WHERE key = 'schema_version'");
+        dbWrapper->queryRows(rows, "SELECT value FROM global_data WHERE key = 'schema_version'");
     if (status != SQLITE_OK) {
         // A busy or unreadable disk is not a missing version.
         code = isEnvironmentalFailure(status) ? status : SQLITE_CORRUPT;
@@ -543,7 +539,7 @@ bool FileSyncDataManager::upgradeSchemaToLatest(int& code) {
     }
     // No upgrade step makes the users table, and files brought up from the
     // sync engine's layout never had one.
-    const int rc = dbWrapper->execStatement(kUsersTableIfMissing);
+    const int rc = dbWrapper->executeStatement(kUsersTableIfMissing, nullptr);
     if (rc != SQLITE_OK) {
         code = rc;
         return false;
@@ -555,7 +551,7 @@ bool FileSyncDataManager::recreateDatabase(int code, const std::wstring& path) {
     dbLog(kLogError, L"Not able to init the current db. Going to delete it and create a new one. ");
     std::wstring name = L"DB_EMPTY";
     if (code != SqliteDBWrapper::kNoCells) {
-        name = wide(dbWrapper ? dbWrapper->db().resultCodeName(code) : "");
+        name = StringUtils::fromUTF8String(dbWrapper ? dbWrapper->resultCodeName(code) : "");
     }
     AnalyticsEventData event;
     event.eventCode = L"WEXO_FILES_SYNC_ERROR";
@@ -563,24 +559,24 @@ bool FileSyncDataManager::recreateDatabase(int code, const std::wstring& path) {
     deferredAnalyticsEvents.push_back(std::move(event));
 
     if (!dbWrapper || !deleteDatabaseFiles()) return false;
-    if (dbWrapper->open(path) != SQLITE_OK) return false;
+    if (dbWrapper->openDatabase(path) != SQLITE_OK) return false;
     return createFreshSchema();
 }
 
 bool FileSyncDataManager::deleteDatabaseFiles() {
     NamedLockGuard guard(dbLock);
-    if (dbWrapper) dbWrapper->db().closeDatabase();
+    if (dbWrapper) dbWrapper->closeDatabase();
     const std::wstring path = getDatabasePath();
     if (path.empty()) return false;
     // deleteFileAtPath removes a link itself, never what it points at.
-    FileUtils::deleteFileAtPath(joinPath({parentOf(path), kJournalFileName}), false);
+    FileUtils::deleteFileAtPath(joinPath({FileUtils::parentOf(path), kJournalFileName}), false);
     return FileUtils::deleteFileAtPath(path, true);
 }
 
 void FileSyncDataManager::shutDownDatabase() {
     NamedLockGuard guard(dbLock);
     if (!initialized || !dbWrapper) return;
-    SqliteDBWrapper& db = dbWrapper->db();
+    SqliteDBWrapper& db = *dbWrapper;
     if (!db.isOpen()) {
         db.setErrorMessage("db is not initialized");
     } else if (!db.isAutocommit()) {
@@ -595,5 +591,5 @@ bool FileSyncDataManager::isDatabaseOpen() {
 }
 
 bool FileSyncDataManager::isOpenLocked() const {
-    return initialized && dbWrapper && dbWrapper->db().isOpen();
+    return initialized && dbWrapper && dbWrapper->isOpen();
 }

@@ -17,11 +17,6 @@ namespace {
 constexpr const wchar_t* kComponent = L"FolderManager";
 constexpr int kProfileFolderId = 40;
 
-std::wstring parentOf(std::wstring path) {
-    FileUtils::getParentDirectory(path);
-    return path;
-}
-
 // The path with "." and ".." components and repeated separators resolved as
 // text, without a trailing separator.
 std::wstring lexicallyNormal(const std::wstring& path) {
@@ -185,7 +180,7 @@ bool FolderManager::collectFoldersToMove(const std::vector<std::wstring>& cloudI
             wanted = profile;
         std::wstring current;
         if (!dataManager->getSyncFolderPath(cloudId, current)) continue;
-        if (parentOf(current) == wanted) continue;
+        if (FileUtils::parentOf(current) == wanted) continue;
         // Folders that exist go first, so a folder that is only recorded
         // never takes the place one of them needs.
         if (platform::pathExists(current) && !moves.empty()) {
@@ -200,7 +195,7 @@ bool FolderManager::collectFoldersToMove(const std::vector<std::wstring>& cloudI
 bool FolderManager::isFolderMoveNeeded(const std::wstring& cloudId, const std::wstring& newParent) {
     std::wstring current;
     if (dataManager == nullptr || !dataManager->getSyncFolderPath(cloudId, current)) return false;
-    return parentOf(current) != newParent;
+    return FileUtils::parentOf(current) != newParent;
 }
 
 bool FolderManager::moveSyncFolders(MoveList& moves, bool newLocation) {
@@ -289,7 +284,7 @@ bool FolderManager::moveSyncFolders(MoveList& moves, bool newLocation) {
 
         panel_->setCachedSyncFolderPath(cloudId, destination);
         dataManager->setSyncFolderPath(cloudId, destination);
-        const std::wstring destinationParent = parentOf(destination);
+        const std::wstring destinationParent = FileUtils::parentOf(destination);
         if (destinationParent == profile) {
             dataManager->deleteCustomFolderLocation(cloudId);
         } else {
@@ -334,7 +329,7 @@ bool FolderManager::openFolderForCloud(const std::wstring& cloudId,
         target = base;
     }
     if (FileUtils::openDirectoryInShell(target)) return true;
-    const std::wstring parent = parentOf(target);
+    const std::wstring parent = FileUtils::parentOf(target);
     if (parent == target || !isWithin(parent, base)) return false;
     return FileUtils::openDirectoryInShell(parent);
 }

@@ -4,6 +4,7 @@
 
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
+#include "applet/MessageRequest.h"
 #include "platform/Clock.h"
 #include "platform/FileShell.h"
 #include "platform/Files.h"
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"JobManager";
-
-std::wstring newRequestId() {
-    std::wstring id;
-    StringUtils::createGUIDString(id);
-    return id;
-}
 
 // An existing folder with nothing in it: the engine may then drop what it
 // remembers of the folder's earlier contents.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "utils/StringUtils.h"
+
 namespace {
 
 constexpr const char* kNotInitialized = "db is not initialized";
@@ -136,6 +138,12 @@ bool SqliteDBWrapper::rollBackWriteSavepoint() {
 }
 
 bool SqliteDBWrapper::isAutocommit() const { return db != nullptr && sqlite3_get_autocommit(db); }
+
+int SqliteDBWrapper::openDatabase(const std::wstring& path) {
+    std::string utf8;
+    StringUtils::nativeToUTF8(path, utf8);
+    return openDatabase(utf8);
+}
 
 int SqliteDBWrapper::openDatabase(const std::string& path) {
     closeDatabase();

@@ -127,6 +127,8 @@ class SqliteDBWrapper {
 
     // 0 on success. A failed open keeps no connection.
     int openDatabase(const std::string& path);
+    // The same for a native (wide) path, as the panel's database is named.
+    int openDatabase(const std::wstring& path);
     // Closes the connection when there is one; an open transaction is rolled back.
     void closeDatabase();
     bool isOpen() const { return db != nullptr; }

@@ -6,6 +6,7 @@
 
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
+#include "applet/MessageRequest.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
@@ -18,22 +19,10 @@ constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kFiles = L"Files";
 constexpr std::int64_t kConflictRetryDelayMs = 2000;
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 std::wstring valueOf(XMLParser& document, const wchar_t* query) {
     std::wstring value;
     document.stringValueForXQuery(query, value);
     return value;
-}
-
-std::wstring newRequestId() {
-    std::wstring id;
-    StringUtils::createGUIDString(id);
-    return id;
 }
 
 // A payload that is not XML is logged under the name of the handler that got it.
@@ -80,12 +69,12 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
 
     XMLParser document;
     if (!loadAnswer(document, payload, L"JobCreationResponse"))
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     std::wstring requestId;
     if (!document.stringValueForXQuery(L"//message/requestid", requestId)) {
         hostLog(kLogError, kComponent, L"JobCreationResponse",
                 L"RequestID tag is missing in the input XML");
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
@@ -119,7 +108,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
             folderManager.favoritesManager().setFolderIconOnline(folder);
             folderManager.favoritesManager().createFavorite(folder, cloudId);
         }
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
 
     hostLog(kLogError, kComponent, L"JobCreationResponse", L"Received error code : %ls from BRDL",
@@ -137,7 +126,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
         sendJobDestroy(cloudId, newRequestId());
         platform::clock().sleepMs(kConflictRetryDelayMs);
         CreateOrResumeJobForCloud(cloudId, resume, L"");
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
 
     if (syncState.minorStateTable.count(status) != 0) {
@@ -148,7 +137,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
     dropFailedJob(*this, cloudId);
     // No job, so no enable will come to settle a request to turn it on.
     CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
-    return answer(result, Status::kFailure);
+    return answerStatus(result, Status::kFailure);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& result,
@@ -156,7 +145,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
     hostLog(kLogWarning, kComponent, L"", L"JobDestroyResponse....%ls", payload);
     XMLParser document;
     if (!loadAnswer(document, payload, L"JobDestroyResponse"))
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
     const bool destroyed = status == L"success" || status == L"does_not_exist";
@@ -170,7 +159,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
     // Turning a cloud off destroys its job, so this is the answer that a
     // request to turn it off waits for.
     CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOff, !destroyed);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& result,
@@ -178,7 +167,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
     hostLog(kLogWarning, kComponent, L"", L"JobRestartResponse....%ls", payload);
     XMLParser document;
     if (!loadAnswer(document, payload, L"JobRestartResponse"))
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     const std::wstring status = valueOf(document, L"//message/status");
     const std::wstring cloudId = valueOf(document, L"//message/cloudid");
     if (status == L"success") {
@@ -194,7 +183,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
     } else {
         dropFailedJob(*this, cloudId);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResult& result,
@@ -206,12 +195,12 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     // redrawing an unnamed one would only spread the noise (and, signed out,
     // send requests for a user who is gone).
     if (!loadAnswer(document, payload, L"EnableDisableSyncResponse"))
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     const std::wstring cloudId = valueOf(document, L"/message/cloudid");
     if (cloudId.empty()) {
         hostLog(kLogError, kComponent, L"EnableDisableSyncResponse",
                 L"CloudID tag is missing in the input XML");
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     const std::wstring type = valueOf(document, L"/message/type");
     const std::wstring status = valueOf(document, L"/message/status");
@@ -260,7 +249,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     } else if (cloudSyncPreference(cloudId) != L"on") {
         UpdateViewState(BrindleStateNone, L"", cloudId);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
@@ -275,22 +264,22 @@ HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
         // An answer to a registration made before a sign-out or an engine
         // restart names an observer of the user who left; keeping it would
         // stop the next sign-in from registering its own.
-        if (!isObserverCreatePending) return answer(result, Status::kSuccess);
+        if (!isObserverCreatePending) return answerStatus(result, Status::kSuccess);
         if (hasId) observerId = id;
         // Answered: a later registration may be asked for again if needed.
         isObserverCreatePending = false;
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::CreateFavoriteResponseFromSyncCore(
     HandlerResult& result, const std::wstring& payload) {
     hostLog(kLogInfo, kComponent, L"", L"CreateFavoriteResponseFromSyncCore....%ls", payload);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::DestroyFavoriteResponseFromSyncCore(
     HandlerResult& result, const std::wstring& payload) {
     hostLog(kLogInfo, kComponent, L"", L"DestroyFavoriteResponseFromSyncCore....%ls", payload);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

@@ -25,12 +25,6 @@ constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
 constexpr std::int64_t kSignInWaitMs = 20000;
 constexpr int kJobDestroyWaitRounds = 2;
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 std::wstring textAt(XMLParser& document, const wchar_t* query) {
     std::wstring text;
     document.stringValueForXQuery(query, text);
@@ -54,7 +48,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     hostLog(kLogInfo, kComponent, L"",
             L"Recieved AuthGrantResponseFromSyncCore from Brindle: status: %ls, bucketid: %ls",
             loaded ? status : std::wstring(L"(not XML)"), bucket);
-    if (!loaded) return answer(result, Status::kFailure);
+    if (!loaded) return answerStatus(result, Status::kFailure);
 
     if (hasBucket) {
         platform::LockGuard lock(stateLock);
@@ -70,7 +64,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     {
         platform::LockGuard lock(signInLock);
         // Two answers on two threads: only the first runs the work.
-        if (isAuthGrantHandled.exchange(true)) return answer(result, Status::kSuccess);
+        if (isAuthGrantHandled.exchange(true)) return answerStatus(result, Status::kSuccess);
         generation = signInGeneration;
     }
 
@@ -78,9 +72,9 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
         K4Prefs::setValue(kFilesAppId, L"activeCloudId", kPublicCloudId);
     }
 
-    if (!waitForSignInComplete(generation)) return answer(result, Status::kSuccess);
+    if (!waitForSignInComplete(generation)) return answerStatus(result, Status::kSuccess);
     performTaskAfterSignInComplete();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 bool QuillbayBLMessageProcessor::waitForSignInComplete(std::uint64_t generation) {
@@ -147,9 +141,9 @@ HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
     hostLog(kLogTrace, kComponent, L"",
             L"Recieved AuthInvalidateResponseFromSyncCore from Brindle: status: %ls",
             loaded ? status : std::wstring(L"(not XML)"));
-    if (!loaded) return answer(result, Status::kFailure);
+    if (!loaded) return answerStatus(result, Status::kFailure);
     if (status == L"success") isBrindleReady = false;
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::ReenableUnauthorizedJobs() {
@@ -182,7 +176,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignInComplete(HandlerResult& result,
         event = signInEvent;
     }
     QUIBEvents::SetEvnt(event);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 // ---- The work after sign-in -------------------------------------------------

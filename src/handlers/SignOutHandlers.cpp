@@ -10,16 +10,6 @@
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/FileUtils.h"
 
-namespace {
-
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
-}  // namespace
-
 HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
                                                       const MessageRequest& /*request*/) {
     // First, so that a sign-in still waiting or working sees that its user
@@ -67,7 +57,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
     }
     isPanelHidden = false;
     endSignInSession();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
@@ -94,7 +84,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
     // The dialog flags, recentlyChangedFiles and idleCompleteByCloud keep
     // their entries until the next sign-in sets them up again.
     endSignInSession();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::ShuttingDown(HandlerResult& result,
@@ -102,7 +92,7 @@ HandlerResult& QuillbayBLMessageProcessor::ShuttingDown(HandlerResult& result,
     signalShutDown();
     // Under the database manager's lock, so no statement runs meanwhile.
     if (dataManager) dataManager->shutDownDatabase();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
@@ -137,5 +127,5 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
         platform::LockGuard lock(stateLock);
         uiInstanceIds.erase(request.payload);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

@@ -13,12 +13,6 @@ namespace {
 
 constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
 
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
 // The container's icon answer that asks for a refresh: one character that
 // reads as the number 0.
 bool isNormalIconAnswer(const std::wstring& reply) {
@@ -39,25 +33,25 @@ HandlerResult& QuillbayBLMessageProcessor::BrindleLaunched(HandlerResult& result
     if (isSignedIn) isTrayNotificationEnabled();
     canSelfUpdate = true;
     StartSyncWorkflow();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::BrindleTerminated(HandlerResult& result,
                                                              const std::wstring& /*payload*/) {
     isBrindleRunning = false;
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::PingResponseFromSyncCore(HandlerResult& result,
                                                                     const std::wstring& payload) {
-    if (!isSignedIn) return answer(result, Status::kSuccess);
+    if (!isSignedIn) return answerStatus(result, Status::kSuccess);
     hostLog(kLogTrace, kComponent, L"", L"Recieved PingResponseFromSyncCore from Brindle: %ls",
             payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     std::wstring status;
     document.stringValueForXQuery(L"//message/status", status);
-    if (status != L"success") return answer(result, Status::kSuccess);
+    if (status != L"success") return answerStatus(result, Status::kSuccess);
 
     const std::wstring activeCloudId = tqePrivate.getActiveCloudId();
     bool hasRecord;
@@ -68,7 +62,7 @@ HandlerResult& QuillbayBLMessageProcessor::PingResponseFromSyncCore(HandlerResul
         hasRecord = it != syncState.cloudRecords.end();
         if (hasRecord) viewState = it->second.viewState;
     }
-    if (!hasRecord) return answer(result, Status::kSuccess);
+    if (!hasRecord) return answerStatus(result, Status::kSuccess);
 
     if (viewState == WV_STATE_SYNCING) {
         refreshCloudInfo(false, L"");
@@ -77,5 +71,5 @@ HandlerResult& QuillbayBLMessageProcessor::PingResponseFromSyncCore(HandlerResul
         sendToApplet(reply, L"TQDContainer_Native", L"1.0", L"CurrentNotificationIcon", L"");
         if (isNormalIconAnswer(reply)) refreshCloudInfo(false, L"");
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

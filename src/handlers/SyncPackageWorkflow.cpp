@@ -7,6 +7,7 @@
 #include <string>
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr const wchar_t* kComponent = L"QUILLBAY";
 constexpr const wchar_t* kFreezeComponent = L"VantorUIContainerMessageProcessor";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 constexpr const wchar_t* kUndefined = L"Undefined";
 constexpr const wchar_t* kBadgeType = L"showBadge";
 constexpr const wchar_t* kRetryHandler = L"OnRetryUpdateButtonClick";
@@ -33,13 +32,6 @@ constexpr std::int32_t kUpdateStart = 4;
 constexpr std::int32_t kUpdateError = 5;
 constexpr std::int32_t kUpdateProgress = 6;
 constexpr std::int32_t kNoWorkflow = 7;
-
-// A null status answers the empty text.
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
 
 void changeIcon(ContainerClient* client, int iconType) {
     if (client == nullptr) return;
@@ -70,7 +62,8 @@ HandlerResult& QuillbayBLMessageProcessor::InitSyncWorkflow(HandlerResult& resul
     hostLog(kLogInfo, kFreezeComponent, L"",
             L"Inside freezePanel: Sending showSpinnerOnSpinnerScreen message to ui");
     std::wstring reply;
-    sendToAppletAsync(reply, kUIId, kUIVersion, L"ShowSpinnerOnSpinnerScreen", L"<data></data>");
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"ShowSpinnerOnSpinnerScreen",
+                      L"<data></data>");
     if (isSignedIn) isTrayNotificationEnabled();
     StartSyncWorkflow();
     sendToUIIfInitialized(L"HideCurrentScreen", L"", true);
@@ -78,13 +71,13 @@ HandlerResult& QuillbayBLMessageProcessor::InitSyncWorkflow(HandlerResult& resul
     hideBadge();
     platform::LockGuard lock(stateLock);
     installUpdateScreenDocument.clear();
-    return answer(result, nullptr);
+    return answerStatus(result, nullptr);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::FinalizeSyncWorkflow(HandlerResult& result,
                                                                 const MessageRequest& request) {
     XMLParser report;
-    if (!report.initWithXMLString(request.payload)) return answer(result, kUndefined);
+    if (!report.initWithXMLString(request.payload)) return answerStatus(result, kUndefined);
     hostLog(kLogInfo, kComponent, L"", L"Inside: FinalizeSyncWorkflow:%ls", request.payload);
 
     std::wstring freeze;
@@ -97,17 +90,17 @@ HandlerResult& QuillbayBLMessageProcessor::FinalizeSyncWorkflow(HandlerResult& r
         hostLog(kLogInfo, kFreezeComponent, L"",
                 L"Inside freezePanel: Sending hideSpinnerOnSpinnerScreen message to ui");
         std::wstring reply;
-        sendToAppletAsync(reply, kUIId, kUIVersion, L"HideSpinnerOnSpinnerScreen",
+        sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"HideSpinnerOnSpinnerScreen",
                           L"<data></data>");
     }
 
     std::wstring selfUpdateText, eventType;
     if (!report.stringValueForXQuery(L"//data/selfupdate", selfUpdateText) ||
         !report.stringValueForXQuery(L"//data/eventType", eventType)) {
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     const auto known = deploymentStateValues.find(eventType);
-    if (known == deploymentStateValues.end()) return answer(result, kUndefined);
+    if (known == deploymentStateValues.end()) return answerStatus(result, kUndefined);
     const std::int32_t state = known->second;
     const bool selfUpdate = selfUpdateText == L"true";
 
@@ -168,7 +161,7 @@ HandlerResult& QuillbayBLMessageProcessor::FinalizeSyncWorkflow(HandlerResult& r
     storeInstallUpdateScreen(screen);
     sendInstallUpdateScreen();
     deploymentState = state;
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::storeInstallUpdateScreen(const InstallUpdateScreen& screen) {
@@ -208,7 +201,8 @@ void QuillbayBLMessageProcessor::sendInstallUpdateScreen() {
     }
     if (screen.empty()) return;
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"ShowSyncPackageInstallUpdateErrorScreen", screen);
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion,
+                 L"ShowSyncPackageInstallUpdateErrorScreen", screen);
 }
 
 void QuillbayBLMessageProcessor::updateNotificationIcon() {
@@ -266,7 +260,7 @@ void QuillbayBLMessageProcessor::requestPinStatus(const std::wstring& type, bool
     request.addBool(L"shouldShow", shouldShow);
     hostLog(kLogInfo, kComponent, L"", L"Request to change %ls status", type);
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"SetPinStatus", request.text());
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"SetPinStatus", request.text());
 }
 
 HandlerResult& QuillbayBLMessageProcessor::OnRetryUpdateButtonClick(
@@ -287,14 +281,14 @@ HandlerResult& QuillbayBLMessageProcessor::OnRetryUpdateButtonClick(
     screen.showSpinner = true;
     storeInstallUpdateScreen(screen);
     sendInstallUpdateScreen();
-    return answer(result, nullptr);
+    return answerStatus(result, nullptr);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::OnLearnMoreLinkClick(HandlerResult& result,
                                                                 const std::wstring& /*payload*/) {
     launchJumpURL(syncState.text(SyncText::LearnMoreLink));
     SendAnalyticsEventPair(L"WEXO_ASSETS_LEARN_MORE_CLICKED", {});
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::SendAnalyticsEventPair(
@@ -313,8 +307,8 @@ void QuillbayBLMessageProcessor::sendToUIIfInitialized(const std::wstring& name,
     request.payload = payload.empty() ? L"<xmldata></xmldata>" : payload;
     request.isAsync = asynchronous ? 1 : 0;
     request.targetKind = L"Applet";
-    request.targetId = kUIId;
-    request.targetVersion = kUIVersion;
+    request.targetId = kQuillbayUIId;
+    request.targetVersion = kQuillbayUIVersion;
     hostLog(kLogInfo, kComponent, L"",
             L"Inside: ShowSyncPackageInstallUpdateErrorScreen sending message to ui1:");
     if (isUIInitialized) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "applet/AppletIds.h"
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
@@ -28,12 +29,6 @@ namespace {
 
 constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kViewComponent = L"VantorBLMessageProcessor";
-
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
 
 // The leading decimal number of a text, 0 when there is none; clamped to
 // the 32-bit range.
@@ -55,13 +50,6 @@ std::int64_t byteCount(const std::wstring& text) {
     return static_cast<std::int64_t>(value);
 }
 
-// Plain decimal digits: integer conversions know no locale.
-std::wstring decimal(std::int64_t value) {
-    std::wstring text;
-    StringUtils::int64ToWString(value, text);
-    return text;
-}
-
 }  // namespace
 
 HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult& result,
@@ -71,13 +59,13 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
         hostLog(kLogError, kComponent, L"",
                 L"Ignoring sync status message recieved when user is not signed in or "
                 L"brindlelaunch or panel frozen not recieved");
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     XMLParser parser;
     if (!parser.initWithXMLString(payload)) {
         hostLog(kLogError, kComponent, L"",
                 L"Ignoring invalid xml from brindle for SyncStatusFromSyncCore: %ls", payload);
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     std::wstring cloudId;
     parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
@@ -86,16 +74,16 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
         if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
             // The older status was never applied; the cloud keeps its place.
             it->second = payload;
-            return answer(result, Status::kSuccess);
+            return answerStatus(result, Status::kSuccess);
         }
         pendingStatusOrder.push_back(cloudId);
         pendingStatusByCloud.emplace(cloudId, payload);
         // The thread that is draining applies it.
-        if (isApplyingStatus) return answer(result, Status::kSuccess);
+        if (isApplyingStatus) return answerStatus(result, Status::kSuccess);
         isApplyingStatus = true;
     }
     drainStatusQueue();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::drainStatusQueue() {
@@ -190,7 +178,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusResponseFromSyncCore(
         hostLog(kLogError, kComponent, L"",
                 L"Ignoring invalid xml from brindle for SyncStatusResponseFromSyncCore: %ls",
                 payload);
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     std::wstring majorName;
     std::wstring minorName;
@@ -207,14 +195,14 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusResponseFromSyncCore(
     parser.getXMLString(document);
     HandlerResult inner;
     SyncStatusFromSyncCore(inner, document);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResult& result,
                                                                     const std::wstring& payload) {
     hostLog(kLogTrace, kComponent, L"", L"Recieved sync progress from Brindle: %ls", payload);
     XMLParser parser;
-    if (!parser.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!parser.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
 
     std::wstring cloudId;
     parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
@@ -253,13 +241,13 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
             text = syncState.text(SyncText::HourText);
             amount = seconds / 60 / 60;
         }
-        StringUtils::replaceAll(text, L"@#<time>@#"sv, decimal(amount));
+        StringUtils::replaceAll(text, L"@#<time>@#"sv, StringUtils::decimalText(amount));
         StringUtils::replaceAll(bar.progress, L"@#<timeLeft>@#"sv, text);
     }
     bar.imageType = StatusBarData::kImageSpinner;
     bar.actionType = StatusBarData::kActionPause;
     bar.onActionMessage = L"StatusBarPauseSync";
-    bar.actionReceiver = {L"Quillbay_BL", L"1.0", appletInstanceID};
+    bar.actionReceiver = {kQuillbayBLId, L"1.0", appletInstanceID};
 
     if (viewState == WV_STATE_SYNCING && isPanelOperational()) {
         if (blContainerClient) blContainerClient->showStatusBar(bar);
@@ -271,7 +259,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
             blContainerClient->changeNotificationIcon(icon);
         }
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId) {
@@ -292,8 +280,8 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
             L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
     std::wstring reply;
     // Made once: every progress message sends this.
-    static const std::wstring kTarget = L"Quillbay_UI";
-    static const std::wstring kVersion = L"1.0";
+    static const std::wstring kTarget = kQuillbayUIId;
+    static const std::wstring kVersion = kQuillbayUIVersion;
     static const std::wstring kName = L"File_Syncing_Status";
     sendToAppletAsync(reply, kTarget, kVersion, kName, text);
 }
@@ -301,12 +289,12 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
 HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResult& result,
                                                                      const std::wstring& payload) {
     hostLog(kLogTrace, kComponent, L"", L"Recieved quota response from Brindle: %ls", payload);
-    if (!isSignedIn) return answer(result, Status::kFailure);
+    if (!isSignedIn) return answerStatus(result, Status::kFailure);
     XMLParser parser;
     std::wstring cloudId;
     if (!parser.initWithXMLString(payload) ||
         !parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId)) {
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
     jobManager.getJobStatus(cloudId, appletInstanceID);
 
@@ -326,7 +314,7 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
     }
     UpdateQuotaString(cloudId);
     UpdateView(L"");
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudId) {

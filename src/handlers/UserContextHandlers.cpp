@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
@@ -22,12 +23,6 @@ constexpr const wchar_t* kDefaultFileSyncFeature = L"com.orvane.quib.wex.v1.file
 constexpr const wchar_t* kCloudSyncLoadFeature = L"com.orvane.quib.tqd.TQDCloudSyncLoad";
 constexpr const wchar_t* kQuillbayEnabledFeature = L"com.orvane.quib.wex.v1.quillbayEnabled";
 constexpr const wchar_t* kPrivateCloudFeature = L"com.orvane.quib.wex.v1.tqePrivate";
-
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
 
 std::wstring valueOf(const std::map<std::wstring, std::wstring>& attributes, const wchar_t* name) {
     auto it = attributes.find(name);
@@ -51,7 +46,7 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
                                                            const std::wstring& payload) {
     hostLog(kLogInfo, kComponent, L"", L"Inside UserContextData");
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
 
     long count = 0;
     XmlNodeList entries =
@@ -100,7 +95,7 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
     }
 
     postUserContextData();
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::sendTabDisplayName(const std::wstring& messageName,
@@ -115,7 +110,7 @@ void QuillbayBLMessageProcessor::sendTabDisplayName(const std::wstring& messageN
         return;
     }
     std::wstring reply;
-    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", messageName, text);
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, messageName, text);
 }
 
 void QuillbayBLMessageProcessor::postUserContextData() {
@@ -152,14 +147,14 @@ void QuillbayBLMessageProcessor::postUserContextData() {
 HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
                                                          const std::wstring& /*payload*/) {
     hostLog(kLogInfo, kQuillbayComponent, L"", L"Inside PanelsHUVData");
-    if (!isSignedIn) return answer(result, Status::kSuccess);
+    if (!isSignedIn) return answerStatus(result, Status::kSuccess);
 
     const bool wasHidden = isPanelHidden;
     if (isPanelUIHidden() == wasHidden) {
         isPanelHidden = wasHidden;
         hostLog(kLogInfo, kQuillbayComponent, L"",
                 L"postUserContextData: Visibility of files panel same");
-        return answer(result, Status::kSuccess);
+        return answerStatus(result, Status::kSuccess);
     }
     hostLog(kLogInfo, kQuillbayComponent, L"",
             L"postUserContextData: Visibility of files panel changed");
@@ -174,5 +169,5 @@ HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
         jobStates.clear();
         lastViewStateSentToUI.clear();
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

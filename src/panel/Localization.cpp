@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Platform.h"
@@ -29,7 +30,7 @@ std::wstring buildLocalizeRequest(const std::wstring& dictionaryPath,
     XMLParser parser;
     XmlElement root;
     if (!parser.initWithXMLString(L"<localize/>") || !parser.getRootNode(root)) return {};
-    parser.addChildToNode(L"appletID", L"Quillbay_UI", root);
+    parser.addChildToNode(L"appletID", kQuillbayUIId, root);
     parser.addChildToNode(L"appletVersion", L"1.0", root);
     parser.addChildToNode(L"path", dictionaryPath, root);
     XmlElement list;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "applet/AppletIds.h"
 #include "applet/AppletInfo.h"
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
@@ -85,10 +86,10 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
     jobManager.setCommandCentreClient(cmdCtrClient.get());
 
     AppletInfo info;
-    info.id = L"Quillbay_BL";
+    info.id = kQuillbayBLId;
     info.version = L"1.0";
     info.instanceId = appletInstanceID;
-    info.targetId = L"K4Container_BL";
+    info.targetId = kContainerBLId;
     info.targetVersion = L"1.0";
     blContainerClient = std::make_unique<ContainerClient>(info, &sendCallback);
     info.targetId = L"K4Container_UINative";
@@ -122,7 +123,7 @@ int QuillbayBLMessageProcessor::initialize(const std::wstring& initXml,
 void QuillbayBLMessageProcessor::checkIsQuillbayMaskedFromServiceConfig() {
     hostLog(kLogInfo, kInitComponent, L"", L"Inside checkIsQuillbayMaskedFromServiceConfig");
     std::wstring reply;
-    sendToApplet(reply, L"K4Container_BL", appletVersion, L"IsPanelMasked", L"Quillbay_UI");
+    sendToApplet(reply, kContainerBLId, appletVersion, L"IsPanelMasked", kQuillbayUIId);
     isQuillbayMaskedViaServiceConfig = reply == L"true";
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr const wchar_t* kComponent = L"QUILLBAY";
 constexpr const wchar_t* kErrorStatus = L"<error/>";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 
 // One element of the INIT screens: appended, in table order, under the
 // element named as its parent (which comes earlier in the table, or is the
@@ -208,7 +207,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     std::wstring init;
     SendInitToUI(init);
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"INIT", init);
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"INIT", init);
     isUIInitialized = true;
 
     // The sync package's install or update screen and badge, when a workflow

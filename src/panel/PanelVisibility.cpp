@@ -1,6 +1,7 @@
 // Whether the panel can work now, and the two ways of reaching its UI: the
 // pin status and a message that waits for the UI to have started.
 
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -9,9 +10,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
-constexpr const wchar_t* kContainerId = L"K4Container_BL";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 
 }  // namespace
 
@@ -39,7 +37,7 @@ bool QuillbayBLMessageProcessor::isPanelUIHidden() {
             isPolicyServiceEnabled ? 1 : 0);
     std::wstring reply;
     // Made once: every status and progress message asks this.
-    static const std::wstring kTarget = kContainerId;
+    static const std::wstring kTarget = kContainerBLId;
     static const std::wstring kName = L"IsPanelHidden";
     sendToApplet(reply, kTarget, appletVersion, kName, appletID);
     // isPanelHidden is left to the visibility and sign-in handlers: they
@@ -56,7 +54,7 @@ void QuillbayBLMessageProcessor::SendPinStatus(bool showError) {
     std::wstring text;
     document.getXMLString(text);
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"SET_PIN_STATUS", text);
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"SET_PIN_STATUS", text);
 }
 
 void QuillbayBLMessageProcessor::BuildLaunchArguments(std::wstring& out) {
@@ -85,13 +83,13 @@ bool QuillbayBLMessageProcessor::launchUIIfNotRunning(const std::wstring& name,
         // message itself is not kept.
         std::wstring arguments;
         BuildLaunchArguments(arguments);
-        sendToAppletAsync(reply, kContainerId, appletVersion, L"LaunchUIIfNotRunning", arguments);
+        sendToAppletAsync(reply, kContainerBLId, appletVersion, L"LaunchUIIfNotRunning", arguments);
         return false;
     }
     if (asynchronous) {
-        sendToAppletAsync(reply, kUIId, kUIVersion, name, payload);
+        sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, name, payload);
     } else {
-        sendToApplet(reply, kUIId, kUIVersion, name, payload);
+        sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, name, payload);
     }
     return true;
 }

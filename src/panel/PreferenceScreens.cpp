@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"QuillbayBLMessageProcessor";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 constexpr const wchar_t* kPreferencesSource = L"Preferences";
 // "Succcess" is what the callers of "TurnFileSyncOn" have always been given.
 constexpr const wchar_t* kTurnFileSyncOnStatus = L"Succcess";
@@ -134,7 +133,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleShowingPreferences(HandlerResul
     addNotificationsAndWaiting(document, state, L"notificationPref1Value");
 
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"ShowingPreferences", document.text());
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"ShowingPreferences", document.text());
     return answerStatus(result, Status::kSuccess);
 }
 
@@ -170,7 +169,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleCreatePrefsView(HandlerResult& 
     addNotificationsAndWaiting(document, state, L"notificationPref1");
 
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"CreatePrefView", document.text());
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"CreatePrefView", document.text());
     return answerStatus(result, Status::kSuccess);
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
@@ -72,7 +73,8 @@ void QuillbayBLMessageProcessor::changeSyncPreference(const std::wstring& cloudI
         PayloadDocument document(L"data");
         document.add(L"syncPreference", preference);
         std::wstring reply;
-        sendToApplet(reply, L"Quillbay_UI", L"1.0", L"ChangeSyncPreference", document.text());
+        sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"ChangeSyncPreference",
+                     document.text());
     }
     {
         platform::LockGuard lock(stateLock);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 constexpr const wchar_t* kNameMarker = L"@#<name>@#";
 constexpr const wchar_t* kLocationMarker = L"@#<location>@#";
 
@@ -134,7 +133,8 @@ void QuillbayBLMessageProcessor::showFolderDialog(
         document.add(L"location", location, context, ignored);
     }
     std::wstring reply;
-    sendToAppletAsync(reply, kUIId, kUIVersion, L"ShowSyncErrorDialog", document.text());
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"ShowSyncErrorDialog",
+                      document.text());
     hostLog(kLogTrace, kComponent, L"", kind.sentLog);
 
     platform::LockGuard lock(stateLock);
@@ -151,7 +151,8 @@ void QuillbayBLMessageProcessor::showCleanUpFailedDialogAfterMove(const std::wst
                  filled(syncState.text(SyncText::SyncErr_CleanUpFailedText), L"", location, false));
     document.add(L"button4Text", syncState.text(SyncText::SyncErr_Ok));
     std::wstring reply;
-    sendToAppletAsync(reply, kUIId, kUIVersion, L"ShowSyncErrorDialog", document.text());
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"ShowSyncErrorDialog",
+                      document.text());
     hostLog(kLogTrace, kComponent, L"", L"Sending showCleanUpFailedDialogAfterMove to UI");
 }
 
@@ -196,5 +197,6 @@ void QuillbayBLMessageProcessor::sendChangeFolderLocationInPrefUI(const std::wst
     PayloadDocument document(L"data");
     document.add(L"folderLocation", location);
     std::wstring reply;
-    sendToApplet(reply, kUIId, kUIVersion, L"ChangeFolderLocationInPrefUI", document.text());
+    sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"ChangeFolderLocationInPrefUI",
+                 document.text());
 }

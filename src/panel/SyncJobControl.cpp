@@ -9,6 +9,7 @@
 
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
+#include "applet/MessageRequest.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
@@ -25,18 +26,6 @@ constexpr int kCloudsInfoWaitRounds = 5;
 // The online poll's pauses: doubling from one second up to 32 seconds.
 constexpr std::int64_t kFirstPollDelayMs = 1000;
 constexpr std::int64_t kLongestPollDelayMs = 32000;
-
-HandlerResult& answer(HandlerResult& result, const wchar_t* status) {
-    result.text.clear();
-    result.status = status;
-    return result;
-}
-
-std::wstring newRequestId() {
-    std::wstring id;
-    StringUtils::createGUIDString(id);
-    return id;
-}
 
 }  // namespace
 
@@ -210,7 +199,7 @@ HandlerResult& QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel(
     hostLog(kLogWarning, kComponent, L"", L"openFolderForCloudFromHomePanel....%ls", payload);
     XMLParser document;
     if (payload.empty() || !document.initWithXMLString(payload))
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
 
     std::wstring folderUrl;
     document.stringValueForXQuery(L"//folderURL", folderUrl);
@@ -226,7 +215,7 @@ HandlerResult& QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel(
         hostLog(kLogError, kComponent, L"",
                 L"openFolderForCloudFromHomePanel: cloudId %ls is not one of the user's clouds",
                 cloudId);
-        return answer(result, Status::kFailure);
+        return answerStatus(result, Status::kFailure);
     }
 
     const std::wstring requestId = newRequestId();
@@ -235,14 +224,14 @@ HandlerResult& QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel(
     } else {
         OpenSyncFolder(cloudId, L"");
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::UpdateCloudsInfo(HandlerResult& result,
                                                             const std::wstring& payload) {
     hostLog(kLogInfo, kComponent, L"", L"UpdateCloudsInfo....%ls", payload);
     XMLParser document;
-    if (!document.initWithXMLString(payload)) return answer(result, Status::kFailure);
+    if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
 
     struct CloudEntry {
         std::wstring id;
@@ -316,7 +305,7 @@ HandlerResult& QuillbayBLMessageProcessor::UpdateCloudsInfo(HandlerResult& resul
         isWaitingForUpdateActiveCloudCompleted = false;
         sendUpdateActiveCloudCompleted(selectedName, selectedId);
     }
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetryCancel(HandlerResult& result,
@@ -325,7 +314,7 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetryCancel(HandlerResult& r
             L"Got the response from container for continue offline and going to enable the jobs "
             L"which were disabled after getting connectivity");
     // One poll is enough; a second request while it runs has nothing to add.
-    if (isPollingForNetwork.exchange(true)) return answer(result, Status::kSuccess);
+    if (isPollingForNetwork.exchange(true)) return answerStatus(result, Status::kSuccess);
 
     const std::shared_ptr<platform::Event> shutDown = shutDownEvent;
     std::int64_t delayMs = kFirstPollDelayMs;
@@ -341,7 +330,7 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetryCancel(HandlerResult& r
     isPollingForNetwork = false;
 
     if (!isShuttingDown) NoNetworkRetry(result, payload);
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
@@ -349,11 +338,11 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
     hostLog(kLogTrace, kComponent, L"",
             L"Got the response from container for network is up and going to enable the jobs "
             L"which were disabled due to connectivity failures");
-    if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
+    if (isReenablingConnectivityJobs) return answerStatus(result, Status::kSuccess);
     // Held across the sends that re-enable the jobs: one re-enabling at a
     // time, whichever thread heard that the network is back.
     NamedLockGuard lock(noNetworkFailureLock);
-    if (isReenablingConnectivityJobs) return answer(result, Status::kSuccess);
+    if (isReenablingConnectivityJobs) return answerStatus(result, Status::kSuccess);
 
     std::set<std::wstring> clouds;
     {
@@ -367,5 +356,5 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
             TurnSyncOnOrResume(false, kFiles, cloudId, false);
     }
     isReenablingConnectivityJobs = false;
-    return answer(result, Status::kSuccess);
+    return answerStatus(result, Status::kSuccess);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
@@ -81,7 +82,7 @@ void QuillbayBLMessageProcessor::sendUpdateActiveCloudCompleted(const std::wstri
         L"<data/>", {{L"selectedCloudName", cloudName}, {L"selectedCloudId", cloudId}});
     if (xml.empty()) return;
     std::wstring reply;
-    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"UpdateActiveCloudCompleted", xml);
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"UpdateActiveCloudCompleted", xml);
 }
 
 bool QuillbayBLMessageProcessor::isInCloudList(const std::wstring& cloudId) {

@@ -361,8 +361,7 @@ bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std:
 }
 
 void TqePrivate::broadcastUpdateActiveCloud(const std::wstring& cloudId, bool withPayload) {
-    std::wstring requestId;
-    StringUtils::createGUIDString(requestId);
+    const std::wstring requestId = newRequestId();
     std::wstring document;
     if (withPayload) {
         buildActiveCloudMessage(L"<message/>", kActiveCloudMessage, requestId, document, cloudId);

@@ -1,15 +1,12 @@
 // The private-cloud manager's view of the panel processor.
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/AppletIds.h"
 #include "applet/CmdCtrClient.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/K4Prefs.h"
 #include "panel/ProcessorPanels.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-
-namespace {
-constexpr const wchar_t* kContainerId = L"K4Container_BL";
-}  // namespace
 
 TqePrivate::Panel::Flags ProcessorTqePanel::flags() {
     Flags flags;
@@ -29,7 +26,7 @@ bool ProcessorTqePanel::sendToUI(const std::wstring& name, const std::wstring& p
 void ProcessorTqePanel::sendToContainer(const std::wstring& name, const std::wstring& payload,
                                         const std::wstring& targetVersion) {
     std::wstring reply;
-    p.sendToAppletAsync(reply, kContainerId, targetVersion, name, payload);
+    p.sendToAppletAsync(reply, kContainerBLId, targetVersion, name, payload);
 }
 
 std::wstring ProcessorTqePanel::appletVersion() { return p.appletVersion; }

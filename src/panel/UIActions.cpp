@@ -8,6 +8,7 @@
 #include <string>
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -152,7 +153,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
     if (tqePrivate.getCloudDataState() == 0) {
         // The cloud list was refused: the hub fetches a new user context.
         std::wstring reply;
-        sendToAppletAsync(reply, L"K4Container_BL", L"1.0", L"FetchUserContextFromServer", L"");
+        sendToAppletAsync(reply, kContainerBLId, L"1.0", L"FetchUserContextFromServer", L"");
         return answerStatus(result, Status::kSuccess);
     }
     hostLog(kLogWarning, kComponent, L"",
@@ -165,10 +166,8 @@ HandlerResult& QuillbayBLMessageProcessor::HandleErrorScreenReloadClick(
     for (long i = 0; i < count; ++i) {
         const auto attributes = document.getAttrsMapOfNode(clouds.item(i));
         auto id = attributes.find(L"id");
-        std::wstring requestId;
-        StringUtils::createGUIDString(requestId);
         canStartJobs = false;
-        jobManager.destroyJob(id != attributes.end() ? id->second : std::wstring(), requestId);
+        jobManager.destroyJob(id != attributes.end() ? id->second : std::wstring(), newRequestId());
     }
     waitForJobsToStop(2);
     UpdateCloudsInfo(result, payload);

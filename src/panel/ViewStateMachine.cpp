@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "applet/AlertData.h"
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
@@ -27,12 +28,6 @@ constexpr long kMaxItemErrors = 50;
 
 // Where a step of the machine goes on.
 enum class Next { kPinAndIcon, kViewUpdate, kEnd };
-
-// The last component of a path.
-std::wstring fileNamePart(const std::wstring& path) {
-    const auto separator = path.rfind(platform::kPathSeparator);
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
 
 }  // namespace
 
@@ -126,7 +121,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
         bar.message = syncState.text(message);
         bar.actionType = actionType;
         bar.onActionMessage = onActionMessage;
-        if (withReceiver) bar.actionReceiver = {L"Quillbay_BL", L"1.0", appletInstanceID};
+        if (withReceiver) bar.actionReceiver = {kQuillbayBLId, L"1.0", appletInstanceID};
         if (blContainerClient) blContainerClient->showStatusBar(bar);
     };
 
@@ -202,7 +197,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
             std::wstring title;
             if (count == 1) {
                 title = syncState.text(SyncText::ErrorString_One);
-                StringUtils::replaceAll(title, L"#", fileNamePart(firstPath));
+                StringUtils::replaceAll(title, L"#", FileUtils::fileNamePart(firstPath));
             } else {
                 title = syncState.text(SyncText::ErrorString_Many);
             }
@@ -216,7 +211,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
             platform::LockGuard lock(stateLock);
             location = preferences.syncPreferences[cloudId].folderPath;
         }
-        name = fileNamePart(location);
+        name = FileUtils::fileNamePart(location);
         FileUtils::getParentDirectory(location);
     };
 
@@ -251,7 +246,7 @@ void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::
 
         isProgressStatusBarShown = false;
         std::wstring visible;
-        sendToApplet(visible, L"K4Container_BL", appletVersion, L"IsWindowVisible", L"");
+        sendToApplet(visible, kContainerBLId, appletVersion, L"IsWindowVisible", L"");
         if (!isPanelVisible || visible == L"false") {
             pinError = true;
             icon = NotificationIconData::kSyncError;

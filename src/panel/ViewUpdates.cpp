@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "applet/AppletIds.h"
 #include "applet/Logging.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -30,13 +31,6 @@ std::wstring percentageNumber(double value) {
     stream.imbue(std::locale::classic());
     stream << value;
     return stream.str();
-}
-
-// Plain decimal digits: integer conversions know no locale.
-std::wstring decimal(std::int64_t value) {
-    std::wstring text;
-    StringUtils::int64ToWString(value, text);
-    return text;
 }
 
 std::uint64_t bytes(std::int64_t value) {
@@ -153,8 +147,10 @@ void QuillbayBLMessageProcessor::AddSpaceAttributes(XMLParser& document, const X
     std::wstring usedText;
     formatByteSize(usedText, bytes(used));
     document.addChildToNode(L"usedSpaceText", usedText, viewUpdate);
-    document.addChildToNode(L"usedSpaceInBytes", EscapeXmlAttribute(decimal(used)), viewUpdate);
-    document.addChildToNode(L"totalSpaceInBytes", EscapeXmlAttribute(decimal(total)), viewUpdate);
+    document.addChildToNode(L"usedSpaceInBytes", EscapeXmlAttribute(StringUtils::decimalText(used)),
+                            viewUpdate);
+    document.addChildToNode(L"totalSpaceInBytes",
+                            EscapeXmlAttribute(StringUtils::decimalText(total)), viewUpdate);
 }
 
 void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId) {
@@ -305,5 +301,5 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
     hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: Sending updateView xml to ui :  %ls",
             text);
     std::wstring reply;
-    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"UPDATE_VIEW", text);
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"UPDATE_VIEW", text);
 }

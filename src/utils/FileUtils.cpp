@@ -92,6 +92,16 @@ bool getParentDirectory(std::wstring& path) {
     return true;
 }
 
+std::wstring parentOf(std::wstring path) {
+    getParentDirectory(path);
+    return path;
+}
+
+std::wstring fileNamePart(const std::wstring& path) {
+    const std::size_t separator = path.rfind(platform::kPathSeparator);
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 bool appendPath(std::wstring& path, const std::wstring& component) {
     if (path.empty() || component.empty()) return false;
     std::wstring base = path;

@@ -20,6 +20,10 @@ bool getSpecialFolderPath(int folderId, std::wstring& path);
 bool normalizePath(std::wstring& path);
 // Removes the last component; false when there is none to remove.
 bool getParentDirectory(std::wstring& path);
+// getParentDirectory on a copy: the path itself when it has no parent.
+std::wstring parentOf(std::wstring path);
+// The last component of a path; the whole path when it has no separator.
+std::wstring fileNamePart(const std::wstring& path);
 // Joins with exactly one separator; both parts must be non-empty.
 bool appendPath(std::wstring& path, const std::wstring& component);
 

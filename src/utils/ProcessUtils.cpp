@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Threads.h"
+#include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -12,11 +13,6 @@ std::wstring lowerAscii(std::wstring text) {
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     }
     return text;
-}
-
-std::wstring fileNamePart(const std::wstring& path) {
-    const std::size_t separator = path.rfind(platform::kPathSeparator);
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
 std::shared_ptr<HandleScanContext> makeContext(const platform::SystemHandleList& handles,
@@ -109,7 +105,7 @@ bool scanHandlesForPath(const std::wstring& path, ProcessPathMap& result,
         }
         std::string image;
         if (!platform::processImagePath(entry.processId, image)) continue;
-        result.emplace(resolved, fileNamePart(StringUtils::fromUTF8String(image)));
+        result.emplace(resolved, FileUtils::fileNamePart(StringUtils::fromUTF8String(image)));
     }
     if (worker.running() && !worker.waitForExit(kWorkerExitLimitMs)) {
         abandonWorker(*context, worker);
@@ -128,7 +124,7 @@ bool scanModulesForPath(const std::wstring& path, ProcessPathMap& result) {
             const std::wstring loweredModule = lowerAscii(StringUtils::fromUTF8String(module));
             std::wstring key;
             if (loweredModule == loweredPath) {
-                key = fileNamePart(loweredPath);
+                key = FileUtils::fileNamePart(loweredPath);
             } else {
                 // Anywhere in the name, and with no separator required after it.
                 const std::size_t found = loweredModule.find(loweredPath);
@@ -155,7 +151,7 @@ bool findProcessesUsingPath(const std::wstring& path, ProcessPathMap& result) {
 
     ProcessPathMap modules;
     scanModulesForPath(path, modules);
-    for (const auto& [file, image] : modules) result.emplace(file, fileNamePart(image));
+    for (const auto& [file, image] : modules) result.emplace(file, FileUtils::fileNamePart(image));
     return true;
 }
 

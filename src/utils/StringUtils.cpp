@@ -40,6 +40,12 @@ std::wstring fromUTF8String(const std::string& in) {
     return out;
 }
 
+std::wstring decimalText(std::int64_t value) {
+    std::wstring text;
+    int64ToWString(value, text);
+    return text;
+}
+
 bool int64ToWString(std::int64_t value, std::wstring& out) {
     // to_chars knows no locale, so there is never any digit grouping.
     char digits[24];

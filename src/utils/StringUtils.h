@@ -21,6 +21,8 @@ std::string toUTF8String(std::wstring_view in);
 std::wstring fromUTF8String(const std::string& in);
 
 bool int64ToWString(std::int64_t value, std::wstring& out);
+// Plain decimal digits: integer conversions know no locale.
+std::wstring decimalText(std::int64_t value);
 // "0x"/"0X" at the start reads hexadecimal (0 when it does not parse);
 // otherwise decimal as wcstoll reads it, saturating. Signed despite the name.
 std::int64_t parseUInt64(const std::wstring& text);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "data/DataTestSupport.h"
-#include "data/FileSyncSqliteDbWrapper.h"
 #include "data/SqliteDBWrapper.h"
 
 namespace {
@@ -312,17 +311,17 @@ TEST(SqliteDBWrapperTextsTest, ErrorTextsAndResultCodeNames) {
     for (const Case& c : names) EXPECT_EQ(wrapper.resultCodeName(c.code), c.name) << c.code;
 }
 
-TEST(FileSyncSqliteDbWrapperTest, OpensWidePathsAndForwards) {
+TEST(SqliteDBWrapperWidePathTest, OpensNativePaths) {
     TempHome home;
     const std::wstring path =
         StringUtils::fromUTF8String((home.root / "dossier é 東").string()) + L".db";
-    FileSyncSqliteDbWrapper wrapper(50);
-    ASSERT_EQ(wrapper.open(path), SQLITE_OK);
-    ASSERT_EQ(wrapper.exec("CREATE TABLE t (a TEXT, b TEXT)"), SQLITE_OK);
+    SqliteDBWrapper wrapper(50);
+    ASSERT_EQ(wrapper.openDatabase(path), SQLITE_OK);
+    ASSERT_EQ(wrapper.executeFormattedQuery("CREATE TABLE t (a TEXT, b TEXT)"), SQLITE_OK);
     ASSERT_TRUE(wrapper.insertOrReplaceMap({{"a", "O'Brien"}, {"b", "1"}}, "t"));
-    ASSERT_EQ(wrapper.exec("COMMIT"), SQLITE_OK);
+    ASSERT_EQ(wrapper.executeFormattedQuery("COMMIT"), SQLITE_OK);
     std::vector<std::string> rows;
-    ASSERT_EQ(wrapper.query(rows, "SELECT b FROM t WHERE a = '%q'", "O'Brien"), SQLITE_OK);
+    ASSERT_EQ(wrapper.queryRows(rows, "SELECT b FROM t WHERE a = '%q'", "O'Brien"), SQLITE_OK);
     EXPECT_EQ(rows, std::vector<std::string>{"1"});
     EXPECT_TRUE(std::filesystem::exists(StringUtils::toUTF8String(path)));
 }
