@@ -11,6 +11,12 @@ bool PayloadDocument::add(std::wstring_view name, std::wstring_view value) {
     return parser_.addChildToNode(name, value, root_);
 }
 
+bool PayloadDocument::add(std::wstring_view name, std::wstring_view value,
+                          const XmlElement& parent) {
+    if (!valid_) return false;
+    return parser_.addChildToNode(name, value, parent);
+}
+
 bool PayloadDocument::add(std::wstring_view name, std::wstring_view value, const XmlElement& parent,
                           XmlElement& appended) {
     if (!valid_) return false;
@@ -31,6 +37,14 @@ bool PayloadDocument::addAttribute(const XmlElement& element, std::wstring_view 
                                    std::wstring_view value) {
     if (!valid_) return false;
     return parser_.addAttributeToNode(element, name, value);
+}
+
+std::wstring PayloadDocument::of(
+    const std::wstring& rootName,
+    std::initializer_list<std::pair<const wchar_t*, std::wstring>> children) {
+    PayloadDocument document(rootName);
+    for (const auto& [name, value] : children) document.add(name, value);
+    return document.text();
 }
 
 std::wstring PayloadDocument::text() {

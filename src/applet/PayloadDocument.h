@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "utils/XMLParser.h"
 
@@ -19,6 +21,7 @@ class PayloadDocument {
     const XmlElement& root() const { return root_; }
 
     bool add(std::wstring_view name, std::wstring_view value);
+    bool add(std::wstring_view name, std::wstring_view value, const XmlElement& parent);
     bool add(std::wstring_view name, std::wstring_view value, const XmlElement& parent,
              XmlElement& appended);
     bool addBool(std::wstring_view name, bool value);
@@ -29,6 +32,11 @@ class PayloadDocument {
     std::wstring text();
 
     static const wchar_t* boolText(bool value) { return value ? L"true" : L"false"; }
+
+    // A document of the root and the text children in order, serialised;
+    // empty when it cannot be built.
+    static std::wstring of(const std::wstring& rootName,
+                           std::initializer_list<std::pair<const wchar_t*, std::wstring>> children);
 
   private:
     XMLParser parser_;

@@ -2,6 +2,8 @@
 
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
+#include "applet/MessageRequest.h"
+#include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
 #include "platform/Files.h"
 #include "utils/StringUtils.h"
@@ -19,18 +21,12 @@ void FSUIManager::initialize(CmdCtrClient* commandCentreClient,
 
 void FSUIManager::sendRequest(const std::wstring& type, const std::wstring& path,
                               const wchar_t* predefinedIcon, const wchar_t* logText) {
-    XMLParser document;
-    document.initWithXMLString(L"<message/>");
-    XmlElement root;
-    document.getRootNode(root);
-    std::wstring requestId;
-    StringUtils::createGUIDString(requestId);
-    document.addChildToNode(L"type", type, root);
-    document.addChildToNode(L"requestid", requestId, root);
-    document.addChildToNode(L"path", path, root);
-    if (predefinedIcon != nullptr) document.addChildToNode(L"predefinedicon", predefinedIcon, root);
-    std::wstring text;
-    document.getXMLString(text);
+    PayloadDocument document(L"message");
+    document.add(L"type", type);
+    document.add(L"requestid", newRequestId());
+    document.add(L"path", path);
+    if (predefinedIcon != nullptr) document.add(L"predefinedicon", predefinedIcon);
+    const std::wstring text = document.text();
     hostLog(kLogTrace, kComponent, L"", logText, text);
     if (cmdCtrClient != nullptr) cmdCtrClient->sendToBRDL(type, text);
 }

@@ -5,13 +5,13 @@
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
 #include "applet/MessageRequest.h"
+#include "applet/PayloadDocument.h"
 #include "platform/Clock.h"
 #include "platform/FileShell.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
-#include "utils/XMLParser.h"
 
 namespace {
 
@@ -68,38 +68,37 @@ void JobManager::setCommandCentreClient(const CmdCtrClient* client) { cmdCtrClie
 
 void JobManager::setDataManager(FileSyncDataManager* dataManager) { dataManager_ = dataManager; }
 
-bool JobManager::startRequest(XMLParser& document, XmlNode& root, const std::wstring& cloudId,
+bool JobManager::startRequest(PayloadDocument& document, const std::wstring& cloudId,
                               const std::wstring& requestId, const std::wstring& type) {
-    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return false;
+    if (!document.isValid()) return false;
     std::wstring userId, job;
     {
         platform::LockGuard lock(mutex_);
         userId = userProfile_.userId;
         job = jobName_;
     }
-    document.addChildToNode(L"userid", userId, root);
-    document.addChildToNode(L"cloudid", cloudId, root);
-    document.addChildToNode(L"requestid", requestId, root);
-    document.addChildToNode(L"job", job, root);
-    document.addChildToNode(L"type", type, root);
+    document.add(L"userid", userId);
+    document.add(L"cloudid", cloudId);
+    document.add(L"requestid", requestId);
+    document.add(L"job", job);
+    document.add(L"type", type);
     return true;
 }
 
-void JobManager::appendCloudParameters(XMLParser& document, const XmlNode& root,
-                                       const std::wstring& cloudId) {
+void JobManager::appendCloudParameters(PayloadDocument& document, const std::wstring& cloudId) {
     XmlElement parameters;
-    if (!document.addChildToNode(L"cloudparameters", L"", root, parameters)) return;
+    if (!document.add(L"cloudparameters", L"", document.root(), parameters)) return;
     if (cloudId == kPublicCloudId) {
-        document.addChildToNode(L"sharelink", L"true", parameters);
+        document.add(L"sharelink", L"true", parameters);
         return;
     }
     Panel* panel = panel_;
     const TqeCloudInfo info = panel->cloudInfo(cloudId);
-    document.addChildToNode(L"quota", info.quota, parameters);
-    if (!info.jump.empty()) document.addChildToNode(L"jump", info.jump, parameters);
-    document.addChildToNode(L"sharelink", info.shareLink, parameters);
+    document.add(L"quota", info.quota, parameters);
+    if (!info.jump.empty()) document.add(L"jump", info.jump, parameters);
+    document.add(L"sharelink", info.shareLink, parameters);
     if (!info.jumpTargetClientId.empty())
-        document.addChildToNode(L"jumptargetclientid", info.jumpTargetClientId, parameters);
+        document.add(L"jumptargetclientid", info.jumpTargetClientId, parameters);
 }
 
 void JobManager::resetReadyWait() { readyWaitRanOut_ = false; }
@@ -117,10 +116,9 @@ void JobManager::waitForSyncEngine() {
             kReadyWaitRounds * kReadyWaitMs);
 }
 
-void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,
+void JobManager::sendRequest(PayloadDocument& document, const std::wstring& cloudId,
                              const std::wstring& type, const wchar_t* what, int logLevel) {
-    std::wstring xml;
-    document.getXMLString(xml);
+    const std::wstring xml = document.text();
     waitForSyncEngine();
     const std::wstring logFormat =
         std::wstring(L"xml to brindle for ") + what + L" for cloudId : %ls  is : %ls";
@@ -137,9 +135,8 @@ void JobManager::sendRequest(XMLParser& document, const std::wstring& cloudId,
 
 void JobManager::sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
                                    const std::wstring& type, const wchar_t* what) {
-    XMLParser document;
-    XmlNode root;
-    if (!startRequest(document, root, cloudId, requestId, type)) return;
+    PayloadDocument document(L"message");
+    if (!startRequest(document, cloudId, requestId, type)) return;
     sendRequest(document, cloudId, type, what, kLogTrace);
 }
 
@@ -160,25 +157,23 @@ bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& l
 bool JobManager::createJob(const std::wstring& cloudId, const std::wstring& requestId,
                            FolderManager* folderManager, const std::wstring& syncUrl,
                            const std::wstring& viewUrl, const std::wstring& persistencePolicy) {
-    XMLParser document;
-    XmlNode root;
-    if (!startRequest(document, root, cloudId, requestId, kCreate)) return false;
-    document.addChildToNode(L"remotepath", L"/files", root);
+    PayloadDocument document(L"message");
+    if (!startRequest(document, cloudId, requestId, kCreate)) return false;
+    document.add(L"remotepath", L"/files");
 
     std::wstring localPath;
     if (!prepareLocalFolder(cloudId, localPath, folderManager, true)) return false;
-    document.addChildToNode(L"localpath", localPath, root);
+    document.add(L"localpath", localPath);
 
     if (cloudId != kPublicCloudId) {
-        document.addChildToNode(L"syncurl", syncUrl, root);
-        document.addChildToNode(L"viewurl", viewUrl, root);
+        document.add(L"syncurl", syncUrl);
+        document.add(L"viewurl", viewUrl);
     }
-    appendCloudParameters(document, root, cloudId);
-    if (persistencePolicy != L"default")
-        document.addChildToNode(L"persistencepolicy", persistencePolicy, root);
-    document.addChildToNode(L"showstatusicons", L"true", root);
-    document.addChildToNode(L"showmenus", L"true", root);
-    if (isEmptyDirectory(localPath)) document.addChildToNode(L"droplocalstate", L"true", root);
+    appendCloudParameters(document, cloudId);
+    if (persistencePolicy != L"default") document.add(L"persistencepolicy", persistencePolicy);
+    document.add(L"showstatusicons", L"true");
+    document.add(L"showmenus", L"true");
+    if (isEmptyDirectory(localPath)) document.add(L"droplocalstate", L"true");
 
     sendRequest(document, cloudId, kCreate, L"creating job", kLogInfo);
     return true;
@@ -208,32 +203,29 @@ bool JobManager::restartJob(const std::wstring& cloudId, const std::wstring& req
                             FolderManager* folderManager, const std::wstring& action) {
     std::wstring localPath;
     if (!prepareLocalFolder(cloudId, localPath, folderManager, false)) return false;
-    XMLParser document;
-    XmlNode root;
-    if (!startRequest(document, root, cloudId, requestId, kRestart)) return false;
-    document.addChildToNode(L"action", action, root);
+    PayloadDocument document(L"message");
+    if (!startRequest(document, cloudId, requestId, kRestart)) return false;
+    document.add(L"action", action);
     sendRequest(document, cloudId, kRestart, L"restarting job", kLogTrace);
     return true;
 }
 
 void JobManager::getJobUrl(const std::wstring& cloudId, const std::wstring& requestId,
                            const std::wstring& action, const std::wstring& path) {
-    XMLParser document;
-    XmlNode root;
-    if (!startRequest(document, root, cloudId, requestId, kGetUrl)) return;
-    document.addChildToNode(L"action", action, root);
-    if (action != L"viewarchive") document.addChildToNode(L"path", path, root);
+    PayloadDocument document(L"message");
+    if (!startRequest(document, cloudId, requestId, kGetUrl)) return;
+    document.add(L"action", action);
+    if (action != L"viewarchive") document.add(L"path", path);
     sendRequest(document, cloudId, kGetUrl, L"getting url for job", kLogTrace);
 }
 
 void JobManager::getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
                             const std::wstring& url) {
-    XMLParser document;
-    XmlNode root;
-    if (!startRequest(document, root, cloudId, requestId, kGetPath)) return;
+    PayloadDocument document(L"message");
+    if (!startRequest(document, cloudId, requestId, kGetPath)) return;
     std::wstring encoded = url;
     StringUtils::urlEncode(encoded);
-    document.addChildToNode(L"url", encoded, root);
+    document.add(L"url", encoded);
     sendRequest(document, cloudId, kGetPath, L"getting path requested by homePanel for job",
                 kLogTrace);
 }

@@ -17,8 +17,7 @@
 class CmdCtrClient;
 class FileSyncDataManager;
 class FolderManager;
-class XMLParser;
-class XmlNode;
+class PayloadDocument;
 
 class JobManager {
   public:
@@ -123,15 +122,15 @@ class JobManager {
                           const std::wstring& folderName, const std::wstring& folderLocation);
 
   private:
-    // Loads "<message/>" and adds the five children every request starts with.
-    bool startRequest(XMLParser& document, XmlNode& root, const std::wstring& cloudId,
+    // Adds the five children every request starts with to a "message"
+    // document; false when the document could not be made.
+    bool startRequest(PayloadDocument& document, const std::wstring& cloudId,
                       const std::wstring& requestId, const std::wstring& type);
-    void appendCloudParameters(XMLParser& document, const XmlNode& root,
-                               const std::wstring& cloudId);
+    void appendCloudParameters(PayloadDocument& document, const std::wstring& cloudId);
     // Serialises, waits for the engine to be ready, logs and sends; "what"
     // names the request in the log line ("destroying job", ...).
-    void sendRequest(XMLParser& document, const std::wstring& cloudId, const std::wstring& type,
-                     const wchar_t* what, int logLevel);
+    void sendRequest(PayloadDocument& document, const std::wstring& cloudId,
+                     const std::wstring& type, const wchar_t* what, int logLevel);
     void sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
                            const std::wstring& type, const wchar_t* what);
     void waitForSyncEngine();

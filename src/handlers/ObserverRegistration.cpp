@@ -6,6 +6,7 @@
 
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
@@ -27,14 +28,12 @@ constexpr std::array<const wchar_t*, 6> kObservedNotifications = {
 bool QuillbayBLMessageProcessor::addObserveElement(const XmlNode& parent, const std::wstring& type,
                                                    const std::wstring& attributeName,
                                                    const std::wstring& attributeValue) {
-    XMLParser element;
-    XmlElement observe;
-    if (!element.initWithXMLString(L"<observe/>") || !element.getRootNode(observe)) return false;
-    if (!element.addAttributeToNode(observe, L"type", type)) return false;
+    PayloadDocument element(L"observe");
+    if (!element.addAttribute(element.root(), L"type", type)) return false;
     if (!attributeName.empty() &&
-        !element.addAttributeToNode(observe, attributeName, attributeValue))
+        !element.addAttribute(element.root(), attributeName, attributeValue))
         return false;
-    return element.addChildToNode(observe, parent);
+    return element.parser().addChildToNode(element.root(), parent);
 }
 
 void QuillbayBLMessageProcessor::SendObserverCreate() {
@@ -54,18 +53,16 @@ void QuillbayBLMessageProcessor::SendObserverCreate() {
         userId = userProfile.userId;
     }
 
-    XMLParser document;
-    XmlElement root;
-    std::wstring text;
-    bool built = document.initWithXMLString(L"<message/>") && document.getRootNode(root) &&
-                 document.addChildToNode(L"filteruserid", userId, root) &&
-                 document.addChildToNode(L"type", kCreateRequest, root) &&
-                 document.addChildToNode(L"requestid", appletInstanceID, root) &&
-                 document.addChildToNode(L"filterjob", L"files", root);
+    PayloadDocument document(L"message");
+    bool built = document.add(L"filteruserid", userId) && document.add(L"type", kCreateRequest) &&
+                 document.add(L"requestid", appletInstanceID) &&
+                 document.add(L"filterjob", L"files");
     for (const wchar_t* type : kObservedNotifications) {
-        built = built && addObserveElement(root, type, L"", L"");
+        built = built && addObserveElement(document.root(), type, L"", L"");
     }
-    built = built && document.getXMLString(text);
+    std::wstring text;
+    if (built) text = document.text();
+    built = built && !text.empty();
 
     const bool sent = built && cmdCtrClient && cmdCtrClient->sendToBRDL(kCreateRequest, text);
     if (!sent) {

@@ -9,6 +9,7 @@
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
+#include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
@@ -100,15 +101,11 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
 
 void QuillbayBLMessageProcessor::sendTabDisplayName(const std::wstring& messageName,
                                                     const std::wstring& tabDisplayName) {
-    XMLParser document;
-    XmlElement root;
-    std::wstring text;
+    PayloadDocument document(L"data");
     // Written as element text, so markup in a cloud's name arrives escaped.
-    if (!document.initWithXMLString(L"<data/>") || !document.getRootNode(root) ||
-        !document.addChildToNode(L"tabDisplayName", tabDisplayName, root) ||
-        !document.getXMLString(text)) {
-        return;
-    }
+    if (!document.add(L"tabDisplayName", tabDisplayName)) return;
+    const std::wstring text = document.text();
+    if (text.empty()) return;
     std::wstring reply;
     sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, messageName, text);
 }

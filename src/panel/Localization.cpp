@@ -9,6 +9,7 @@
 
 #include "applet/AppletIds.h"
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Platform.h"
 #include "utils/StringUtils.h"
@@ -27,18 +28,15 @@ constexpr const wchar_t* kSizePlaceholder = L"@#<space>@#";
 // The "LocalizeData" document asking for the given keys.
 std::wstring buildLocalizeRequest(const std::wstring& dictionaryPath,
                                   const std::vector<const wchar_t*>& keys) {
-    XMLParser parser;
-    XmlElement root;
-    if (!parser.initWithXMLString(L"<localize/>") || !parser.getRootNode(root)) return {};
-    parser.addChildToNode(L"appletID", kQuillbayUIId, root);
-    parser.addChildToNode(L"appletVersion", L"1.0", root);
-    parser.addChildToNode(L"path", dictionaryPath, root);
+    PayloadDocument request(L"localize");
+    if (!request.isValid()) return {};
+    request.add(L"appletID", kQuillbayUIId);
+    request.add(L"appletVersion", L"1.0");
+    request.add(L"path", dictionaryPath);
     XmlElement list;
-    if (!parser.addChildToNode(L"localizeData", L"", root, list)) return {};
-    for (const wchar_t* key : keys) parser.addChildToNode(L"data", key, list);
-    std::wstring document;
-    parser.getXMLString(document);
-    return document;
+    if (!request.add(L"localizeData", L"", request.root(), list)) return {};
+    for (const wchar_t* key : keys) request.add(L"data", key, list);
+    return request.text();
 }
 
 }  // namespace

@@ -293,13 +293,11 @@ HandlerResult& QuillbayBLMessageProcessor::HandleGetCloudsListRequest(
     const std::optional<RequestFields> fields =
         openRequest(*this, reply, request, L"RequestId field is missing in the input XML");
     if (!fields) return answerStatus(result, Status::kSuccess);
-    XMLParser response;
-    XmlElement root;
+    PayloadDocument response(L"response");
     std::wstring xml;
-    if (response.initWithXMLString(L"<response/>") && response.getRootNode(root) &&
-        response.addChildToNode(L"request-id", fields->requestId, root)) {
-        BuildCloudsListXml(response, root);
-        response.getXMLString(xml);
+    if (response.add(L"request-id", fields->requestId)) {
+        BuildCloudsListXml(response.parser(), response.root());
+        xml = response.text();
     }
     sendResponse(cmdCtrClient.get(), kCloudsListResponse, xml, request.senderId,
                  request.senderVersion);

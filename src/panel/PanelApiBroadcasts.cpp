@@ -61,12 +61,11 @@ bool QuillbayBLMessageProcessor::BroadcastUpdateCloudsList() {
     std::wstring errorId;
     std::wstring errorText;
     if (!CheckOperational(errorId, errorText)) return false;
-    XMLParser document;
-    XmlElement root;
-    std::wstring xml;
-    if (!document.initWithXMLString(L"<message/>") || !document.getRootNode(root)) return false;
-    BuildCloudsListXml(document, root);
-    if (!document.getXMLString(xml) || !cmdCtrClient) return false;
+    PayloadDocument document(L"message");
+    if (!document.isValid()) return false;
+    BuildCloudsListXml(document.parser(), document.root());
+    const std::wstring xml = document.text();
+    if (xml.empty() || !cmdCtrClient) return false;
     cmdCtrClient->broadcast(L"orvproduct.files.updateCloudsList", xml);
     return true;
 }

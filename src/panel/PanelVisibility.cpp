@@ -47,24 +47,21 @@ bool QuillbayBLMessageProcessor::isPanelUIHidden() {
 }
 
 void QuillbayBLMessageProcessor::SendPinStatus(bool showError) {
-    XMLParser document;
-    XmlElement root;
-    if (!document.initWithXMLString(L"<data></data>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"showError", showError ? L"TRUE" : L"FALSE", root);
-    std::wstring text;
-    document.getXMLString(text);
+    PayloadDocument document(L"data");
+    if (!document.isValid()) return;
+    document.add(L"showError", showError ? L"TRUE" : L"FALSE");
+    const std::wstring text = document.text();
     std::wstring reply;
     sendToApplet(reply, kQuillbayUIId, kQuillbayUIVersion, L"SET_PIN_STATUS", text);
 }
 
 void QuillbayBLMessageProcessor::BuildLaunchArguments(std::wstring& out) {
     out.clear();
-    XMLParser document;
-    XmlElement root;
-    if (!document.initWithXMLString(L"<arguments/>") || !document.getRootNode(root)) return;
-    document.addChildToNode(L"appletID", appletID, root);
-    document.addChildToNode(L"appletVersion", appletVersion, root);
-    document.getXMLString(out);
+    PayloadDocument document(L"arguments");
+    if (!document.isValid()) return;
+    document.add(L"appletID", appletID);
+    document.add(L"appletVersion", appletVersion);
+    out = document.text();
 }
 
 void QuillbayBLMessageProcessor::BuildTabLaunchData(std::wstring& out) {

@@ -10,6 +10,7 @@
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
 #include "applet/MessageRequest.h"
+#include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
@@ -180,15 +181,11 @@ bool QuillbayBLMessageProcessor::SendObserverDestroy() {
         platform::LockGuard guard(stateLock);
         id = observerId;
     }
-    XMLParser document;
-    XmlElement root;
-    std::wstring xml;
-    if (document.initWithXMLString(L"<message/>") && document.getRootNode(root)) {
-        document.addChildToNode(L"requestid", newRequestId(), root);
-        document.addChildToNode(L"observerid", id, root);
-        document.addChildToNode(L"type", L"sync.in.request.observer.destroy", root);
-        document.getXMLString(xml);
-    }
+    PayloadDocument document(L"message");
+    document.add(L"requestid", newRequestId());
+    document.add(L"observerid", id);
+    document.add(L"type", L"sync.in.request.observer.destroy");
+    const std::wstring xml = document.text();
     if (cmdCtrClient && !xml.empty())
         cmdCtrClient->sendToBRDL(L"sync.in.request.observer.destroy", xml);
     return true;

@@ -8,26 +8,13 @@
 #include "applet/AnalyticsEventData.h"
 #include "applet/AppletIds.h"
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
 namespace {
 
 constexpr std::int64_t kJobWaitMs = 1000;
-
-// A document of one root with text children in the order given; empty when
-// it cannot be built.
-std::wstring buildDocument(
-    const wchar_t* rootXml,
-    std::initializer_list<std::pair<const wchar_t*, std::wstring>> children) {
-    XMLParser document;
-    XmlElement root;
-    std::wstring xml;
-    if (!document.initWithXMLString(rootXml) || !document.getRootNode(root)) return xml;
-    for (const auto& [name, text] : children) document.addChildToNode(name, text, root);
-    document.getXMLString(xml);
-    return xml;
-}
 
 }  // namespace
 
@@ -78,8 +65,8 @@ void QuillbayBLMessageProcessor::sendSyncActionEvent(const std::wstring& trigger
 
 void QuillbayBLMessageProcessor::sendUpdateActiveCloudCompleted(const std::wstring& cloudName,
                                                                 const std::wstring& cloudId) {
-    const std::wstring xml = buildDocument(
-        L"<data/>", {{L"selectedCloudName", cloudName}, {L"selectedCloudId", cloudId}});
+    const std::wstring xml = PayloadDocument::of(
+        L"data", {{L"selectedCloudName", cloudName}, {L"selectedCloudId", cloudId}});
     if (xml.empty()) return;
     std::wstring reply;
     sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"UpdateActiveCloudCompleted", xml);

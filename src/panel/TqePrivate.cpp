@@ -6,6 +6,7 @@
 #include "applet/AnalyticsEventData.h"
 #include "applet/Logging.h"
 #include "applet/MessageRequest.h"
+#include "applet/PayloadDocument.h"
 #include "applet/TrayNotificationData.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
@@ -24,20 +25,6 @@ constexpr const wchar_t* kChangeCloudDialogTrue =
 constexpr const wchar_t* kChangeCloudDialogFalse =
     L"<isChangeCloudDialog>false</isChangeCloudDialog>";
 constexpr const wchar_t* kCloudStorageError = L"Cloud Storage Error";
-
-// A one-element document with text children, serialised.
-std::wstring documentWithChildren(
-    const wchar_t* rootXml,
-    std::initializer_list<std::pair<const wchar_t*, std::wstring>> children) {
-    XMLParser document;
-    document.initWithXMLString(rootXml);
-    XmlElement root;
-    document.getRootNode(root);
-    for (const auto& [name, value] : children) document.addChildToNode(name, value, root);
-    std::wstring text;
-    document.getXMLString(text);
-    return text;
-}
 
 }  // namespace
 
@@ -300,33 +287,31 @@ void TqePrivate::updateCloudList() {
     }
     if (fromReceived) addDefaultCloud(list, allowed);
 
-    XMLParser document;
-    document.initWithXMLString(L"<clouds/>");
-    XmlElement root;
-    document.getRootNode(root);
+    PayloadDocument document(L"clouds");
+    const XmlElement& root = document.root();
     const long count = static_cast<long>(list.size()) - (allowed ? 1 : 0);
-    document.addAttributeToNode(root, L"privateCloudCount", std::to_wstring(count < 0 ? 0 : count));
+    document.addAttribute(root, L"privateCloudCount", std::to_wstring(count < 0 ? 0 : count));
     auto publicCloud = list.find(kPublicCloudId);
     if (publicCloud != list.end()) {
-        buildCloudNode(document, root, kPublicCloudId, publicCloud->second.name, L"false", L"", L"",
-                       L"", L"");
+        buildCloudNode(document.parser(), root, kPublicCloudId, publicCloud->second.name, L"false",
+                       L"", L"", L"", L"");
     }
     for (const auto& [id, cloud] : list) {
         if (id == kPublicCloudId) continue;
-        buildCloudNode(document, root, id, cloud.name, cloud.isPrivate, cloud.assetStorageUri,
-                       cloud.viewUri, cloud.jumpTargetClientId, cloud.jumpTargetScope);
+        buildCloudNode(document.parser(), root, id, cloud.name, cloud.isPrivate,
+                       cloud.assetStorageUri, cloud.viewUri, cloud.jumpTargetClientId,
+                       cloud.jumpTargetScope);
     }
-    std::wstring cloudList;
-    document.getXMLString(cloudList);
+    const std::wstring cloudList = document.text();
     sendToUI(L"UpdateCloudList", cloudList);
 
     panel_->sendToContainer(L"BroadCastMessageToAllPanels",
-                            documentWithChildren(L"<xmlData/>", {{L"message", L"UpdateCloudList"},
-                                                                 {L"payload", cloudList}}),
+                            PayloadDocument::of(L"xmlData", {{L"message", L"UpdateCloudList"},
+                                                             {L"payload", cloudList}}),
                             L"1.0");
 }
 
-bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std::wstring& type,
+bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootName, const std::wstring& type,
                                          const std::wstring& requestId, std::wstring& out,
                                          const std::wstring& activeCloudToReport) {
     std::wstring payload;
@@ -344,19 +329,16 @@ bool TqePrivate::buildActiveCloudMessage(const std::wstring& rootXml, const std:
     StringUtils::utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(utf8.data()),
                                         utf8.size(), encoded);
 
-    XMLParser document;
-    document.initWithXMLString(rootXml);
-    XmlElement root;
-    document.getRootNode(root);
-    document.addChildToNode(L"type", type, root);
-    document.addChildToNode(L"requestid", requestId, root);
+    PayloadDocument document(rootName);
+    document.add(L"type", type);
+    document.add(L"requestid", requestId);
     XmlElement cloudsNode;
-    if (document.addChildToNode(L"clouds", StringUtils::fromUTF8String(encoded), root,
-                                cloudsNode)) {
-        document.addAttributeToNode(cloudsNode, L"activeCloud", reported);
-        document.addAttributeToNode(cloudsNode, L"trueCloudCount", std::to_wstring(trueCloudCount));
+    if (document.add(L"clouds", StringUtils::fromUTF8String(encoded), document.root(),
+                     cloudsNode)) {
+        document.addAttribute(cloudsNode, L"activeCloud", reported);
+        document.addAttribute(cloudsNode, L"trueCloudCount", std::to_wstring(trueCloudCount));
     }
-    document.getXMLString(out);
+    out = document.text();
     return true;
 }
 
@@ -364,7 +346,7 @@ void TqePrivate::broadcastUpdateActiveCloud(const std::wstring& cloudId, bool wi
     const std::wstring requestId = newRequestId();
     std::wstring document;
     if (withPayload) {
-        buildActiveCloudMessage(L"<message/>", kActiveCloudMessage, requestId, document, cloudId);
+        buildActiveCloudMessage(L"message", kActiveCloudMessage, requestId, document, cloudId);
     }
     {
         platform::LockGuard guard(lock);
@@ -395,24 +377,21 @@ void TqePrivate::handleGetActiveCloudRequest(const MessageRequest& request, bool
     }
     std::wstring answer;
     if (!active.empty() && signedIn) {
-        buildActiveCloudMessage(L"<response/>", kActiveCloudResponse, requestId, answer,
+        buildActiveCloudMessage(L"response", kActiveCloudResponse, requestId, answer,
                                 switchInProgress ? switchingTo : active);
     } else {
-        XMLParser document;
-        document.initWithXMLString(L"<response/>");
-        XmlElement root;
-        document.getRootNode(root);
-        document.addChildToNode(L"type", kActiveCloudResponse, root);
-        document.addChildToNode(L"requestid", requestId, root);
+        PayloadDocument document(L"response");
+        document.add(L"type", kActiveCloudResponse);
+        document.add(L"requestid", requestId);
         XmlElement error;
-        if (document.addChildToNode(L"error", L"", root, error)) {
-            document.addAttributeToNode(error, L"code",
-                                        signedIn ? L"Err_NoCloudAvailable" : L"Err_SignInPending");
-            document.addAttributeToNode(
+        if (document.add(L"error", L"", document.root(), error)) {
+            document.addAttribute(error, L"code",
+                                  signedIn ? L"Err_NoCloudAvailable" : L"Err_SignInPending");
+            document.addAttribute(
                 error, L"desc",
                 signedIn ? L"Cloud Data is currently un-available" : L"User is not Signed In");
         }
-        document.getXMLString(answer);
+        answer = document.text();
     }
     panel_->sendToApplet(kActiveCloudResponse, answer, request.senderId, request.senderVersion);
 }
@@ -490,8 +469,8 @@ bool TqePrivate::showCloudStorageError(const std::wstring& cloudId) {
                              : jobResult == 2 ? L"ShowErrorBar"
                                               : nullptr;
     if (message == nullptr) return false;
-    sendToUI(message, documentWithChildren(L"<message/>",
-                                           {{L"data", kCloudStorageError}, {L"cloudId", cloudId}}));
+    sendToUI(message, PayloadDocument::of(L"message",
+                                          {{L"data", kCloudStorageError}, {L"cloudId", cloudId}}));
     return true;
 }
 

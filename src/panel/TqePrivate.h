@@ -88,7 +88,7 @@ class TqePrivate {
                         const std::wstring& assetStorageUri, const std::wstring& fileViewUri,
                         const std::wstring& jumpTargetClientId,
                         const std::wstring& jumpTargetScope);
-    bool buildActiveCloudMessage(const std::wstring& rootXml, const std::wstring& type,
+    bool buildActiveCloudMessage(const std::wstring& rootName, const std::wstring& type,
                                  const std::wstring& requestId, std::wstring& out,
                                  const std::wstring& activeCloudToReport);
     void broadcastUpdateActiveCloud(const std::wstring& cloudId, bool withPayload);

@@ -11,6 +11,7 @@
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/NotificationIconData.h"
+#include "applet/PayloadDocument.h"
 #include "applet/StatusBarData.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/QuillbayBLMessageProcessor.h"
@@ -37,12 +38,9 @@ void QuillbayBLMessageProcessor::showErrorTrayNotification(const std::wstring& c
     notification.iconType = TrayNotificationData::kIconError;
     notification.title = title;
     notification.onActionMessage = L"TrayNotificationclicked";
-    XMLParser context;
-    XmlElement root;
-    if (context.initWithXMLString(L"<clickAction/>") && context.getRootNode(root)) {
-        context.addChildToNode(L"cloudId", cloudId, root);
-        context.getXMLString(notification.context);
-    }
+    PayloadDocument context(L"clickAction");
+    context.add(L"cloudId", cloudId);
+    notification.context = context.text();
     showTrayNotification(notification);
 }
 
