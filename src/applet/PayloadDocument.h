@@ -19,6 +19,8 @@ class PayloadDocument {
     // then empty.
     bool isValid() const { return valid_; }
     const XmlElement& root() const { return root_; }
+    // For the builders that take the parser itself.
+    XMLParser& parser() { return parser_; }
 
     bool add(std::wstring_view name, std::wstring_view value);
     bool add(std::wstring_view name, std::wstring_view value, const XmlElement& parent);

@@ -448,11 +448,12 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void showTrayNotification(TrayNotificationData& data);
     // True when the device was found offline and the alert shown.
     bool showNoNetworkAlert();
+    // An error notification whose click opens the cloud's error details.
+    void showErrorTrayNotification(const std::wstring& cloudId, const std::wstring& title);
 
   private:
     void drainStatusQueue();
     void applyQueuedStatus(const std::wstring& cloudId, const std::wstring& payload);
-    void showErrorTrayNotification(const std::wstring& cloudId, const std::wstring& title);
     // ==== end of sync status, view state and view updates ====
 
   public:

@@ -7,6 +7,7 @@
 
 #include "applet/AppletIds.h"
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/StringUtils.h"
@@ -203,31 +204,22 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
         return;
     }
 
-    XMLParser document;
-    XmlElement root;
+    PayloadDocument document(L"data");
     XmlElement viewUpdate;
-    if (!document.initWithXMLString(L"<data></data>") || !document.getRootNode(root) ||
-        !document.addChildToNode(L"viewUpdate", L"", root, viewUpdate)) {
-        return;
-    }
+    if (!document.add(L"viewUpdate", L"", document.root(), viewUpdate)) return;
+    const std::wstring viewStateName = SyncStateModel::ViewStateName(record.viewState);
     bool send = true;
     switch (record.viewState) {
         case WV_STATE_UNDEFINED:
-            document.addChildToNode(L"currentViewState", L"WV_STATE_UNDEFINED", viewUpdate);
-            send = !isSelfUpdatePending;
-            break;
         case WV_STATE_NOT_SYNCED:
-            if (activeCloudId.empty()) {
+        case WV_STATE_SYNC_OFF:
+        case WV_STATE_DISABLED:
+            if (record.viewState == WV_STATE_NOT_SYNCED && activeCloudId.empty()) {
                 hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: No Active Cloud Available");
                 return;
             }
-            document.addChildToNode(L"currentViewState", L"WV_STATE_NOT_SYNCED", viewUpdate);
-            break;
-        case WV_STATE_SYNC_OFF:
-            document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_OFF", viewUpdate);
-            break;
-        case WV_STATE_DISABLED:
-            document.addChildToNode(L"currentViewState", L"WV_STATE_DISABLED", viewUpdate);
+            document.add(L"currentViewState", viewStateName, viewUpdate);
+            send = record.viewState != WV_STATE_UNDEFINED || !isSelfUpdatePending;
             break;
         case WV_STATE_SYNCED:
         case WV_STATE_SYNCING:
@@ -247,12 +239,11 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
                         static_cast<long long>(record.totalSpace));
                 return;
             }
-            document.addChildToNode(
-                L"percentage", EscapeXmlAttribute(percentageNumber(record.percentage)), viewUpdate);
-            document.addChildToNode(L"percentageText", EscapeXmlAttribute(record.percentageText),
-                                    viewUpdate);
-            document.addChildToNode(L"quotaText", EscapeXmlAttribute(record.quotaText), viewUpdate);
-            AddSpaceAttributes(document, viewUpdate, cloudId);
+            document.add(L"percentage", EscapeXmlAttribute(percentageNumber(record.percentage)),
+                         viewUpdate);
+            document.add(L"percentageText", EscapeXmlAttribute(record.percentageText), viewUpdate);
+            document.add(L"quotaText", EscapeXmlAttribute(record.quotaText), viewUpdate);
+            AddSpaceAttributes(document.parser(), viewUpdate, cloudId);
 
             std::wstring statusText = record.statusText;
             if (record.viewState == WV_STATE_SYNC_PAUSED) {
@@ -265,29 +256,17 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
                 platform::LockGuard lock(stateLock);
                 syncState[cloudId].statusText = statusText;
             }
-            document.addChildToNode(L"statusText", EscapeXmlAttribute(statusText), viewUpdate);
+            document.add(L"statusText", EscapeXmlAttribute(statusText), viewUpdate);
             std::wstring totalText;
             formatByteSize(totalText, bytes(record.totalSpace));
-            document.addChildToNode(L"totalSpaceText", EscapeXmlAttribute(totalText), viewUpdate);
+            document.add(L"totalSpaceText", EscapeXmlAttribute(totalText), viewUpdate);
             if (activeCloudId == kPublicCloudId && record.totalSpace == 0) {
-                document.addChildToNode(L"totalSpaceUnApplicable", L"true", viewUpdate);
+                document.add(L"totalSpaceUnApplicable", L"true", viewUpdate);
             }
-
-            if (record.viewState & WV_STATE_SYNCED) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNCED", viewUpdate);
-            } else if (record.viewState & WV_STATE_SYNCING) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNCING", viewUpdate);
-            } else if (record.viewState & WV_STATE_SYNC_ERROR) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_ERROR", viewUpdate);
-                document.addChildToNode(L"errorType",
-                                        SyncStateModel::BrindleStateName(record.brindleState),
-                                        viewUpdate);
-            } else if (record.viewState & WV_STATE_SYNC_PAUSED) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_SYNC_PAUSED", viewUpdate);
-            } else if (record.viewState & WV_STATE_MIGRATING) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_MIGRATING", viewUpdate);
-            } else if (record.viewState & WV_STATE_RESUMING) {
-                document.addChildToNode(L"currentViewState", L"WV_STATE_RESUMING", viewUpdate);
+            document.add(L"currentViewState", viewStateName, viewUpdate);
+            if (record.viewState == WV_STATE_SYNC_ERROR) {
+                document.add(L"errorType", SyncStateModel::BrindleStateName(record.brindleState),
+                             viewUpdate);
             }
             break;
         }
@@ -295,8 +274,7 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
             break;
     }
 
-    std::wstring text;
-    document.getXMLString(text);
+    const std::wstring text = document.text();
     if (!send) return;
     hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: Sending updateView xml to ui :  %ls",
             text);
