@@ -156,6 +156,11 @@ void QuillbayBLMessageProcessor::applyQueuedStatus(const std::wstring& cloudId,
 void QuillbayBLMessageProcessor::ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major,
                                                  std::int32_t minor, const std::wstring& payload) {
     if (!stateManager.mapToBrindleState(cloudId, major, minor)) return;
+    ApplyStoredBrindleState(cloudId, payload);
+}
+
+void QuillbayBLMessageProcessor::ApplyStoredBrindleState(const std::wstring& cloudId,
+                                                         const std::wstring& payload) {
     BrindleState state;
     {
         platform::LockGuard lock(stateLock);

@@ -430,6 +430,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     HandlerResult& QuotaResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);
     void ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major, std::int32_t minor,
                          const std::wstring& payload);
+    // The second half of ApplySyncStatus: the view derived from the state the
+    // state manager stored for the cloud, then the view-state machine run.
+    void ApplyStoredBrindleState(const std::wstring& cloudId, const std::wstring& payload);
     void File_Syncing_Status(const std::wstring& cloudId);
     bool refreshCloudInfo(bool withPreferences, const std::wstring& cloudId);
     bool requestQuotaForCloud(const std::wstring& cloudId);

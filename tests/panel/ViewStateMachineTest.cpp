@@ -11,17 +11,15 @@ using namespace mainroad_test;
 
 class ViewStateMachineTest : public MainRoadTest {
   protected:
-    // Runs the machine as the status handler does: the state is stored and
-    // the view derived first.
+    // Runs the status handler's own path from the engine state on, as if
+    // the state manager had just stored it.
     void apply(BrindleState state, const std::wstring& payload = L"",
                const std::wstring& cloudId = kPublicCloud) {
         {
             std::lock_guard lock(processor().stateLock);
-            const std::wstring preference =
-                processor().preferences.syncPreferences[cloudId].preference;
-            processor().syncState.setBrindleState(cloudId, state, preference == L"on", preference);
+            processor().syncState[cloudId].brindleState = state;
         }
-        processor().UpdateViewState(state, payload, cloudId);
+        processor().ApplyStoredBrindleState(cloudId, payload);
     }
     std::vector<std::wstring> trayTitles() const {
         std::vector<std::wstring> titles;
