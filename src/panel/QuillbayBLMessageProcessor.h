@@ -94,19 +94,35 @@ struct PendingSetSyncStatusRequest {
 // called functions is allowed and not checked (see platform/ThreadSafety.h).
 class QuillbayBLMessageProcessor : public ProcessMessageManager {
   public:
+    // Makes the state only; nothing is sent before initialize.
     QuillbayBLMessageProcessor();
+    // Lets the clients, the database and the configuration client go, in
+    // that order. Only once no other thread is inside the processor.
     ~QuillbayBLMessageProcessor() override;
 
+    // The library's processor; nullptr before the exports made it or after
+    // they let it go. Any thread; the pointer is valid until finalize.
     static QuillbayBLMessageProcessor* GetInstance();
     // Replaces the instance with a fresh one, so each test starts from a new
-    // processor. Not for use while other threads hold the old instance.
+    // processor. Not for use while other threads hold the old instance;
+    // built into the test builds only.
     static void ResetInstanceForTesting();
 
+    // Registers the handlers, makes the clients, registers with the command
+    // centre and opens the database (a database that cannot be opened is
+    // logged and the panel runs on without it). Returns 1, or 0 when the
+    // base refuses. Called once, by the host's loading thread, before any
+    // message; it sends synchronously.
     int initialize(const std::wstring& initXml, const HostContext* context) override;
-    // Refuses the sync engine's messages from anyone but the sync engine,
-    // then routes as the base does.
+    // Refuses the sync engine's messages from anyone but the sync engine
+    // (false, answered with a failure), then routes as the base does. Any
+    // thread; the handler runs on the caller's thread.
     bool dispatch(const std::wstring& messageName, const std::wstring& payload,
                   HandlerResult& result, const MessageRequest& request) override;
+
+    // Adds a handler to the process-wide table, replacing one of the same
+    // name. Called while initialising; a payload handler sees the payload
+    // only, a request handler the whole request with its sender.
 
     template <typename Derived>
     static void RegisterPayloadHandler(const std::wstring& name,
