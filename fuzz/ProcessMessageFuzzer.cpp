@@ -35,6 +35,7 @@
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Clock.h"
 #include "platform/FileShell.h"
+#include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 
 namespace {
