@@ -74,7 +74,7 @@ std::set<std::wstring> FolderManager::takeFailedMoveCloudIds() {
 }
 
 void FolderManager::setFailedMoveCloudIds(std::set<std::wstring> cloudIds) {
-    std::lock_guard guard(mutex_);
+    platform::LockGuard guard(mutex_);
     failedMoveCloudIds = std::move(cloudIds);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "applet/AlertWithListData.h"
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
 #include "applet/PayloadDocument.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
-constexpr const wchar_t* kUIId = L"Quillbay_UI";
-constexpr const wchar_t* kUIVersion = L"1.0";
 constexpr const wchar_t* kSamePath = L"Fail: new path is same as old path";
 
 bool isWithin(const std::wstring& path, const std::wstring& folder) {
@@ -81,7 +80,7 @@ void showLocationDialog(QuillbayBLMessageProcessor& p, const LocationDialog& kin
     if (path != nullptr) context.add(L"path", *path);
     dialog.context = context.text();
     {
-        std::lock_guard lock(p.stateLock);
+        platform::LockGuard lock(p.stateLock);
         if (path != nullptr) {
             p.pendingLocationChange =
                 QuillbayBLMessageProcessor::PendingLocationChange{cloudId, *path};
@@ -91,7 +90,7 @@ void showLocationDialog(QuillbayBLMessageProcessor& p, const LocationDialog& kin
     }
     p.canSelfUpdate = false;
     std::wstring reply;
-    p.sendToAppletAsync(reply, kUIId, kUIVersion, kind.messageName, dialog.toXML());
+    p.sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, kind.messageName, dialog.toXML());
 }
 
 }  // namespace
@@ -117,7 +116,7 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
 
     std::vector<std::wstring> syncFolders;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         auto it = preferences.syncPreferences.find(cloudId);
         if (it != preferences.syncPreferences.end()) syncFolders.push_back(it->second.folderPath);
     }
@@ -172,7 +171,7 @@ HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& 
     // screen moves folders, and only to the place that dialog offered.
     PendingLocationChange pending;
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         if (!pendingLocationChange || pendingLocationChange->cloudId != cloudId ||
             pendingLocationChange->path != path) {
             hostLog(kLogWarning, kComponent, L"",
@@ -193,7 +192,7 @@ HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& 
 HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel(
     HandlerResult& result, const std::wstring& /*payload*/) {
     {
-        std::lock_guard lock(stateLock);
+        platform::LockGuard lock(stateLock);
         pendingLocationChange.reset();
     }
     canSelfUpdate = true;

@@ -125,7 +125,7 @@ bool QuillbayBLMessageProcessor::relocateSyncFolders(const std::wstring& activeC
     waitForJobsToStop(kWaitAfterMoveRounds);
     if (restore) {
         {
-            std::lock_guard guard(stateLock);
+            platform::LockGuard guard(stateLock);
             jobStates.erase(activeCloudId);
         }
         CreateOrResumeJobForCloud(activeCloudId, true, L"");

@@ -719,7 +719,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
         std::wstring cloudId;
         std::wstring path;
     };
-    std::optional<PendingLocationChange> pendingLocationChange;
+    std::optional<PendingLocationChange> pendingLocationChange GUARDED_BY(stateLock);
 
     // Where the UI's links and buttons lead. The web site
     // (WebAndFolderHandlers.cpp): the sync engine is asked for the cloud's

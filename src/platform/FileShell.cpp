@@ -156,8 +156,7 @@ constexpr std::uint64_t kNetworkFileSystems[] = {
 };
 
 bool statfsType(const std::wstring& path, std::uint64_t& type) {
-    std::string native;
-    StringUtils::nativeToUTF8(path, native);
+    const std::string native = toUtf8(path);
     struct statfs info {};
     if (::statfs(native.c_str(), &info) != 0) {
         setLastErrorFromErrno();
