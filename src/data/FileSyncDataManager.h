@@ -157,12 +157,12 @@ class FileSyncDataManager {
     // After a failed multi-statement write: undoes what it did so far.
     void rollBackChanges() REQUIRES(dbLock);
     // Commits the open transaction; one that fails is rolled back.
-    bool commitTransaction();
+    bool commitTransaction() REQUIRES(dbLock);
     // Compacts the file, or, inside a group of writes (where it cannot run),
     // once the group has committed.
-    void vacuum();
-    bool beginBatch();
-    void endBatch();
+    void vacuum() REQUIRES(dbLock);
+    bool beginBatch() EXCLUDES(dbLock);
+    void endBatch() EXCLUDES(dbLock);
     bool runFreshSchema(int& code);
     // Runs a statement list in one transaction; code is the failing result.
     bool runStatementList(const StatementList& statements, int& code, bool severeLog)
@@ -229,9 +229,9 @@ class FileSyncDataManager {
     NamedLock dbLock{kDbLockId};
     // The open group of writes, under dbLock: its depth, its thread, and
     // whether a compaction waits for its commit.
-    int batchDepth = 0;
-    std::thread::id batchOwner;
-    bool vacuumPending = false;
+    int batchDepth GUARDED_BY(dbLock) = 0;
+    std::thread::id batchOwner GUARDED_BY(dbLock);
+    bool vacuumPending GUARDED_BY(dbLock) = false;
     static inline std::atomic<bool> writeGrouping{true};
     int busyTimeoutMs;
     AnalyticsSender analyticsSender GUARDED_BY(dbLock);
