@@ -8,6 +8,7 @@
 
 #include "applet/AnalyticsEventData.h"
 #include "applet/Logging.h"
+#include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Files.h"
@@ -110,7 +111,7 @@ HandlerResult& QuillbayBLMessageProcessor::GetMenuList(HandlerResult& result, co
     MenuState state;
     {
         NamedLockGuard filesGuard(recentlyChangedFilesLock);
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         CloudSyncRecord& record = syncState[cloudId];
         state.viewState = record.viewState;
         state.changedFiles = firstOf(record.changedFiles);
@@ -129,9 +130,10 @@ HandlerResult& QuillbayBLMessageProcessor::GetMenuList(HandlerResult& result, co
     const std::int32_t v = state.viewState;
     if ((v & kNoMenuStates) != 0) return result;
 
-    XMLParser menu;
-    XmlElement list;
-    if (!menu.initWithXMLString(L"<menuItemList/>") || !menu.getRootNode(list)) return result;
+    PayloadDocument document(L"menuItemList");
+    if (!document.isValid()) return result;
+    XMLParser& menu = document.parser();
+    const XmlElement list = document.root();
     if ((v & WV_STATE_SYNC_OFF) != 0) {
         appendEntry(menu, list,
                     {L"MenuSyncOff", false, syncState.text(SyncText::MenuSyncOff), L"10"});
@@ -175,7 +177,7 @@ HandlerResult& QuillbayBLMessageProcessor::GetMenuList(HandlerResult& result, co
         }
         appendEntry(menu, list, {nullptr, false, state.statusText, L"40"});
     }
-    menu.getXMLString(result.text);
+    result.text = document.text();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "applet/AlertWithListData.h"
+#include "applet/AppletIds.h"
 #include "handlers/HandlerSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/Platform.h"
@@ -134,7 +135,7 @@ void QuillbayBLMessageProcessor::GetSyncErrorText(std::wstring type, std::wstrin
 void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudId) {
     std::list<std::wstring> errors;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         errors = itemErrorsByCloud[cloudId];
     }
     if (errors.empty()) {
@@ -183,7 +184,8 @@ void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudI
     alert.okText = syncState.text(SyncText::ErrorListButtonText);
     alert.onActionMessage = L"GetHelpClicked";
     std::wstring reply;
-    sendToAppletAsync(reply, L"Quillbay_UI", L"1.0", L"FILE_SYNCING_ERROR_DETAILS", alert.toXML());
+    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"FILE_SYNCING_ERROR_DETAILS",
+                      alert.toXML());
 }
 
 void QuillbayBLMessageProcessor::showHelpForCloudWithoutItemErrors(const std::wstring& cloudId) {
@@ -196,7 +198,7 @@ void QuillbayBLMessageProcessor::showHelpForCloudWithoutItemErrors(const std::ws
     }
     bool offline = false;
     {
-        std::lock_guard guard(stateLock);
+        platform::LockGuard guard(stateLock);
         offline = syncState[cloudId].brindleState == BrindleStateOffline;
     }
     SyncText page = SyncText::LearnMoreWebPage;

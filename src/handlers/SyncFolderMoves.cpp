@@ -23,11 +23,6 @@ constexpr const wchar_t* kComponent = L"VantorBLMessageProcessor";
 constexpr const wchar_t* kAlertAction = L"dummyName";
 constexpr int kWaitAfterMoveRounds = 5;
 
-std::wstring parentOf(std::wstring path) {
-    FileUtils::getParentDirectory(path);
-    return path;
-}
-
 // Where a cloud's sync folder stood before a move, so a failed move can put
 // it back.
 struct FolderPlace {
@@ -66,7 +61,7 @@ void putSyncFoldersBack(QuillbayBLMessageProcessor& p,
     FolderManager::MoveList back;
     for (const auto& [cloudId, place] : before) {
         if (syncFolderOf(data, cloudId) != place.folder)
-            back.emplace_back(cloudId, parentOf(place.folder));
+            back.emplace_back(cloudId, FileUtils::parentOf(place.folder));
     }
     if (!back.empty() && !folderManager.moveSyncFolders(back, false)) {
         // A folder that cannot go back stays where it went, and the database

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "applet/AnalyticsEventData.h"
+#include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
 #include "applet/K4ConfigClient.h"
 #include "applet/Logging.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr const wchar_t* kComponent = L"VantorUIContainerMessageProcessor";
-constexpr const wchar_t* kContainerId = L"K4Container_BL";
 constexpr const wchar_t* kHubConfigNamespace = L"wexo.panel.files";
 
 // Resumes or pauses every cloud with a job, after showing the matching
@@ -33,7 +33,7 @@ void toggleAllFromStatusBar(QuillbayBLMessageProcessor& processor, bool resume) 
     }
     std::vector<std::wstring> cloudIds;
     {
-        std::lock_guard guard(processor.stateLock);
+        platform::LockGuard guard(processor.stateLock);
         for (const auto& [cloudId, state] : processor.jobStates) cloudIds.push_back(cloudId);
     }
     for (const std::wstring& cloudId : cloudIds) {
@@ -52,7 +52,7 @@ HandlerResult& QuillbayBLMessageProcessor::TrayNotificationclicked(HandlerResult
     std::wstring arguments;
     BuildLaunchArguments(arguments);
     std::wstring reply;
-    sendToApplet(reply, kContainerId, appletVersion, L"LaunchUIIfNotRunning", arguments);
+    sendToApplet(reply, kContainerBLId, appletVersion, L"LaunchUIIfNotRunning", arguments);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     std::wstring cloudId;
@@ -66,12 +66,12 @@ HandlerResult& QuillbayBLMessageProcessor::FilesGlobalErrorNotificationclicked(
     std::wstring arguments;
     BuildLaunchArguments(arguments);
     std::wstring reply;
-    sendToAppletAsync(reply, kContainerId, appletVersion, L"LaunchUIIfNotRunning", arguments);
+    sendToAppletAsync(reply, kContainerBLId, appletVersion, L"LaunchUIIfNotRunning", arguments);
     if (reply != L"false") {
         std::wstring tab;
         BuildTabLaunchData(tab);
         std::wstring shown;
-        sendToAppletAsync(shown, kContainerId, appletVersion, L"ShowTab", tab);
+        sendToAppletAsync(shown, kContainerBLId, appletVersion, L"ShowTab", tab);
     }
     return answerStatus(result, Status::kSuccess);
 }
