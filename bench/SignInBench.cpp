@@ -38,12 +38,6 @@ std::wstring userContext(int clouds) {
            L"]&lt;/payload&gt;&lt;/krt-response&gt;</data></feature-entry></feature-response>";
 }
 
-hub::MessageRecord fromEngine(const std::wstring& name, const std::wstring& payload) {
-    hub::MessageRecord m = hub::incomingMessage(name, payload);
-    m.senderId = L"BRDL";
-    return m;
-}
-
 void scriptServices(hub::StandInHub& hub, std::shared_ptr<hub::PreferenceService>& preferences) {
     preferences = std::make_shared<hub::PreferenceService>();
     // The public cloud was the active one before.
@@ -57,17 +51,7 @@ void scriptServices(hub::StandInHub& hub, std::shared_ptr<hub::PreferenceService
     hub.replyTo(L"Applet", L"K4Container_BL", L"IsPanelMasked", L"false");
     hub.replyTo(L"Core", L"*", L"IsOnline", L"true");
     hub.replyTo(L"Applet", L"K4Container_*", L"*", L"true");
-    hub::ScriptedReply observer;
-    observer.targetKind = L"CmdCtr";
-    observer.targetId = L"BRDL";
-    observer.messageName = L"sync.in.request.observer.create";
-    hub::LaterMessage created;
-    created.when = hub::LaterMessage::When::kRealDelay;
-    created.delayMs = 1;
-    created.message = fromEngine(L"sync.out.response.observer.create",
-                                 L"<message><observerid>observer-1</observerid></message>");
-    observer.later.push_back(created);
-    hub.script(observer);
+    hub::scriptObserverAnswer(hub, hub::LaterMessage::When::kRealDelay, 1);
     hub::scriptJobAnswers(hub, hub::LaterMessage::When::kRealDelay, 1);
 }
 
@@ -93,7 +77,7 @@ void BM_SignIn(benchmark::State& state) {
 
         hub->deliver(L"UserContextData", context);
         hub->deliver(L"SignInComplete");
-        hub->deliver(fromEngine(L"sync.out.response.auth.grant", kGrant));
+        hub->deliver(hub::engineMessage(L"sync.out.response.auth.grant", kGrant));
         hub->waitIdle();
 
         state.PauseTiming();

@@ -186,22 +186,12 @@ class FuzzHost {
         hub_->replyTo(L"Applet", kContainer, L"IsPanelMasked", L"false");
         hub_->replyTo(L"Core", L"*", L"IsOnline", L"true");
         hub_->replyTo(L"Applet", L"K4Container_*", L"*", L"true");
-        hub::ScriptedReply observer;
-        observer.targetKind = L"CmdCtr";
-        observer.targetId = kSyncEngine;
-        observer.messageName = L"sync.in.request.observer.create";
-        hub::LaterMessage created;
-        created.message = fromEngine(L"sync.out.response.observer.create",
-                                     L"<message><observerid>observer-1</observerid></message>");
-        observer.later.push_back(created);
-        hub_->script(observer);
+        hub::scriptObserverAnswer(*hub_);
         hub::scriptJobAnswers(*hub_, hub::LaterMessage::When::kVirtualTime, 10);
     }
 
     static hub::MessageRecord fromEngine(const std::wstring& name, const std::wstring& payload) {
-        hub::MessageRecord m = hub::incomingMessage(name, payload);
-        m.senderId = kSyncEngine;
-        return m;
+        return hub::engineMessage(name, payload);
     }
 
     void enterPhase(bool signedIn) {

@@ -2,6 +2,26 @@
 
 namespace hub {
 
+MessageRecord engineMessage(const std::wstring& name, const std::wstring& payload) {
+    MessageRecord m = incomingMessage(name, payload);
+    m.senderId = L"BRDL";
+    return m;
+}
+
+void scriptObserverAnswer(StandInHub& hub, LaterMessage::When when, std::int64_t delayMs) {
+    ScriptedReply observer;
+    observer.targetKind = L"CmdCtr";
+    observer.targetId = L"BRDL";
+    observer.messageName = L"sync.in.request.observer.create";
+    LaterMessage created;
+    created.when = when;
+    created.delayMs = delayMs;
+    created.message = engineMessage(L"sync.out.response.observer.create",
+                                    L"<message><observerid>observer-1</observerid></message>");
+    observer.later.push_back(std::move(created));
+    hub.script(std::move(observer));
+}
+
 MessageRecord jobAnswerMessage(const std::wstring& kind, const std::wstring& status,
                                const std::wstring& cloudId, const std::wstring& requestId) {
     const std::wstring type = L"sync.out.response.job." + kind;

@@ -25,6 +25,13 @@ struct JobAnswer {
     int times = -1;
 };
 
+// A message of the sync engine: its command centre's id as the sender.
+MessageRecord engineMessage(const std::wstring& name, const std::wstring& payload);
+
+// The engine answers the panel's observer registration with "observer-1".
+void scriptObserverAnswer(StandInHub& hub, LaterMessage::When when = LaterMessage::When::kAfterSend,
+                          std::int64_t delayMs = 0);
+
 // The answer document: cloudid, requestid, type and status of the request
 // answered, as the engine sends it.
 MessageRecord jobAnswerMessage(const std::wstring& kind, const std::wstring& status,

@@ -134,15 +134,7 @@ class ConcurrencyStressTest : public SignInTest {
         hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelMasked", L"false");
         hub().replyTo(L"Core", L"*", L"IsOnline", L"true");
         hub().replyTo(L"Applet", L"K4Container_*", L"*", L"true");
-        hub::ScriptedReply observer;
-        observer.targetKind = L"CmdCtr";
-        observer.targetId = L"BRDL";
-        observer.messageName = L"sync.in.request.observer.create";
-        hub::LaterMessage created;
-        created.message = fromEngine(L"sync.out.response.observer.create",
-                                     L"<message><observerid>observer-1</observerid></message>");
-        observer.later.push_back(created);
-        hub().script(observer);
+        hub::scriptObserverAnswer(hub());
         // The engine answers each job request a little later, on a thread
         // of the clock, when some waiting thread moves time on.
         hub::scriptJobAnswers(hub(), hub::LaterMessage::When::kVirtualTime, 10);

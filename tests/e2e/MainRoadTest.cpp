@@ -32,12 +32,6 @@ const std::wstring kGrant =
     L"<message><status>success</status><bucketid>bucket-77</bucketid>"
     L"<accesstoken>tok-E2E-SECRET</accesstoken></message>";
 
-hub::MessageRecord fromEngine(const std::wstring& name, const std::wstring& payload) {
-    hub::MessageRecord m = hub::incomingMessage(name, payload);
-    m.senderId = L"BRDL";
-    return m;
-}
-
 // Rows of one query on the module's database file, each as "a|b|...".
 std::vector<std::string> rows(const std::string& path, const std::string& sql) {
     std::vector<std::string> out;
@@ -110,15 +104,7 @@ class MainRoadTest : public hub::HubTest {
         hub().replyTo(L"Applet", L"K4Container_*", L"HideStatusBar", L"true");
         hub().replyTo(L"Applet", L"K4Container_*", L"ChangeNotificationIcon", L"true");
         hub().replyTo(L"Applet", L"K4Container_*", L"ShowAlert", L"true");
-        hub::ScriptedReply observer;
-        observer.targetKind = L"CmdCtr";
-        observer.targetId = L"BRDL";
-        observer.messageName = L"sync.in.request.observer.create";
-        hub::LaterMessage created;
-        created.message = fromEngine(L"sync.out.response.observer.create",
-                                     L"<message><observerid>observer-1</observerid></message>");
-        observer.later.push_back(created);
-        hub().script(observer);
+        hub::scriptObserverAnswer(hub());
         // Job answers from another thread shortly after each request, while the
         // panel waits for them (one round of its job wait per sign-in).
         hub::scriptJobAnswers(hub(), hub::LaterMessage::When::kRealDelay, 10);
@@ -139,7 +125,8 @@ TEST_F(MainRoadTest, SignInSyncAndSignOutThroughTheLoadedLibrary) {
     EXPECT_EQ(hub().deliver(L"brindleLaunched"), L"Success");
 
     // Sign-in, the grant first.
-    EXPECT_EQ(hub().deliver(fromEngine(L"sync.out.response.auth.grant", kGrant)).reply, L"Success");
+    EXPECT_EQ(hub().deliver(hub::engineMessage(L"sync.out.response.auth.grant", kGrant)).reply,
+              L"Success");
     hub().waitIdle();
     EXPECT_TRUE(hasLog(L"SigninComplete is not executed yet hence waiting for the event.."));
     EXPECT_TRUE(hasLog(L"SignInComplete executed sucessfully. Start performing task"));
@@ -157,15 +144,16 @@ TEST_F(MainRoadTest, SignInSyncAndSignOutThroughTheLoadedLibrary) {
     EXPECT_EQ(hub().deliver(L"Init", L"<data><uiInstanceID>ui-1</uiInstanceID></data>"),
               L"Success");
     const std::wstring cloud = std::wstring(L"<cloudid>") + kPublicId + L"</cloudid>";
-    hub().deliver(fromEngine(L"sync.out.notify.job.status",
-                             L"<message>" + cloud +
-                                 L"<majorstate>syncing</majorstate><minorstate>transferring"
-                                 L"</minorstate></message>"));
-    hub().deliver(fromEngine(L"sync.out.notify.job.progress",
-                             L"<message>" + cloud +
-                                 L"<items>3</items><total>10</total><timeleft>125</timeleft>"
-                                 L"</message>"));
-    hub().deliver(fromEngine(
+    hub().deliver(hub::engineMessage(L"sync.out.notify.job.status",
+                                     L"<message>" + cloud +
+                                         L"<majorstate>syncing</majorstate><minorstate>transferring"
+                                         L"</minorstate></message>"));
+    hub().deliver(
+        hub::engineMessage(L"sync.out.notify.job.progress",
+                           L"<message>" + cloud +
+                               L"<items>3</items><total>10</total><timeleft>125</timeleft>"
+                               L"</message>"));
+    hub().deliver(hub::engineMessage(
         L"sync.out.notify.job.quota",
         L"<message>" + cloud + L"<total>2147483648</total><used>536870912</used></message>"));
     auto views = hub().sentNamed(L"UPDATE_VIEW");
@@ -180,7 +168,7 @@ TEST_F(MainRoadTest, SignInSyncAndSignOutThroughTheLoadedLibrary) {
     EXPECT_EQ(hub().countSent(L"sync.in.request.observer.destroy"), 1u);
     hub().deliver(L"UserContextData", kUserContext);
     hub().deliver(L"SignInComplete");
-    hub().deliver(fromEngine(L"sync.out.response.auth.grant", kGrant));
+    hub().deliver(hub::engineMessage(L"sync.out.response.auth.grant", kGrant));
     hub().waitIdle();
     EXPECT_EQ(logCount(L"SigninComplete is not executed yet hence waiting for the event.."), 1u);
     EXPECT_EQ(logCount(L"Inside performTaskAfterSignInComplete"), 2u);

@@ -17,12 +17,6 @@ namespace {
 constexpr const wchar_t* kPublicId = L"00000000-0000-0000-0000-000000000000";
 const std::wstring kCloud = std::wstring(L"<cloudid>") + kPublicId + L"</cloudid>";
 
-hub::MessageRecord fromEngine(const std::wstring& name, const std::wstring& payload) {
-    hub::MessageRecord m = hub::incomingMessage(name, payload);
-    m.senderId = L"BRDL";
-    return m;
-}
-
 hub::MessageRecord fromUI(const std::wstring& name, const std::wstring& payload) {
     hub::MessageRecord m = hub::incomingMessage(name, payload);
     m.senderId = L"Quillbay_UI";
@@ -57,9 +51,10 @@ class PanelUIStartTest : public hub::HubTest {
         quota.targetId = L"BRDL";
         quota.messageName = L"sync.in.request.job.getquota";
         hub::LaterMessage answer;
-        answer.message = fromEngine(L"sync.out.response.job.getquota",
-                                    L"<message><cloudid>{{cloudid}}</cloudid><total>2147483648"
-                                    L"</total><used>536870912</used></message>");
+        answer.message =
+            hub::engineMessage(L"sync.out.response.job.getquota",
+                               L"<message><cloudid>{{cloudid}}</cloudid><total>2147483648"
+                               L"</total><used>536870912</used></message>");
         quota.later.push_back(answer);
         hub().script(quota);
         ASSERT_EQ(initializeModule(), 1);
@@ -73,9 +68,9 @@ class PanelUIStartTest : public hub::HubTest {
         EXPECT_EQ(hub().deliver(L"brindleLaunched"), L"Success");
         EXPECT_EQ(hub().deliver(L"SignInComplete"), L"Success");
         EXPECT_EQ(hub()
-                      .deliver(fromEngine(L"sync.out.response.auth.grant",
-                                          L"<message><status>success</status><bucketid>b-1"
-                                          L"</bucketid></message>"))
+                      .deliver(hub::engineMessage(L"sync.out.response.auth.grant",
+                                                  L"<message><status>success</status><bucketid>b-1"
+                                                  L"</bucketid></message>"))
                       .reply,
                   L"Success");
         clock().advance(400);
@@ -88,10 +83,10 @@ TEST_F(PanelUIStartTest, UIStartingAfterSignInReceivesTheCurrentView) {
     ASSERT_TRUE(hub().findSent(L"sync.in.request.job.create"));
     // No view for a UI that is not there.
     EXPECT_FALSE(hub().findSent(L"UpdateCloudList"));
-    hub().deliver(fromEngine(L"sync.out.notify.job.status",
-                             L"<message>" + kCloud +
-                                 L"<majorstate>syncing</majorstate><minorstate>transferring"
-                                 L"</minorstate></message>"));
+    hub().deliver(hub::engineMessage(L"sync.out.notify.job.status",
+                                     L"<message>" + kCloud +
+                                         L"<majorstate>syncing</majorstate><minorstate>transferring"
+                                         L"</minorstate></message>"));
     EXPECT_EQ(hub().countSent(L"UPDATE_VIEW"), 0u);
 
     const std::uint64_t started = hub().mark();
@@ -123,10 +118,10 @@ TEST_F(PanelUIStartTest, UIStartingBeforeSignInGetsTheViewAsItComes) {
     EXPECT_EQ(valueAt(init->record.payload, L"/data/syncPreference"), L"off");
 
     signIn();
-    hub().deliver(fromEngine(L"sync.out.notify.job.status",
-                             L"<message>" + kCloud +
-                                 L"<majorstate>syncing</majorstate><minorstate>transferring"
-                                 L"</minorstate></message>"));
+    hub().deliver(hub::engineMessage(L"sync.out.notify.job.status",
+                                     L"<message>" + kCloud +
+                                         L"<majorstate>syncing</majorstate><minorstate>transferring"
+                                         L"</minorstate></message>"));
     EXPECT_TRUE(hub().findSent(L"UPDATE_VIEW"));
 }
 

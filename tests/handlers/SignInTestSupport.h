@@ -15,6 +15,7 @@
 #include "data/FileSyncDataManager.h"
 #include "host/HubServices.h"
 #include "host/HubTest.h"
+#include "host/SyncEngineJobs.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 
 namespace signin_test {
@@ -99,9 +100,7 @@ class SignInTest : public hub::HubTest {
     QuillbayBLMessageProcessor& processor() { return *QuillbayBLMessageProcessor::GetInstance(); }
 
     static hub::MessageRecord fromEngine(const std::wstring& name, const std::wstring& payload) {
-        hub::MessageRecord m = hub::incomingMessage(name, payload);
-        m.senderId = L"BRDL";
-        return m;
+        return hub::engineMessage(name, payload);
     }
     hub::Delivered engine(const std::wstring& name, const std::wstring& payload = L"") {
         return hub_->deliver(fromEngine(name, payload));
