@@ -146,77 +146,60 @@ bool QuillbayBLMessageProcessor::dispatch(const std::wstring& messageName,
 // request map (their handler needs the sender or another header field), the
 // others to the payload map.
 void QuillbayBLMessageProcessor::registerMessageHandlers() {
+    using P = QuillbayBLMessageProcessor;
     // Panel UI start-up:
-    RegisterRequestHandler(L"Init", &QuillbayBLMessageProcessor::HandleUIInit);
+    RegisterRequestHandler(L"Init", &P::HandleUIInit);
 
     // UI actions and error screens:
-    RegisterPayloadHandler(L"HandleMessagesFromUI",
-                           &QuillbayBLMessageProcessor::HandleMessagesFromUI);
-    RegisterPayloadHandler(L"SyncErrorDialogResponse",
-                           &QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI);
-    RegisterPayloadHandler(L"canSelfUpdate", &QuillbayBLMessageProcessor::CanSelfUpdateQuery);
-    RegisterPayloadHandler(L"IsPrivateCloudAvailable",
-                           &QuillbayBLMessageProcessor::IsPrivateCloudAvailable);
-    RegisterPayloadHandler(L"HandleErrorScreenReloadClick",
-                           &QuillbayBLMessageProcessor::HandleErrorScreenReloadClick);
-    RegisterPayloadHandler(L"ErrorCustomerSupportClicked",
-                           &QuillbayBLMessageProcessor::ErrorCustomerSupportClicked);
-    RegisterPayloadHandler(L"GlobalErrorRetryClicked",
-                           &QuillbayBLMessageProcessor::GlobalErrorRetryClicked);
+    RegisterPayloadHandler(L"HandleMessagesFromUI", &P::HandleMessagesFromUI);
+    RegisterPayloadHandler(L"SyncErrorDialogResponse", &P::SyncErrorDialogResponseFromUI);
+    RegisterPayloadHandler(L"canSelfUpdate", &P::CanSelfUpdateQuery);
+    RegisterPayloadHandler(L"IsPrivateCloudAvailable", &P::IsPrivateCloudAvailable);
+    RegisterPayloadHandler(L"HandleErrorScreenReloadClick", &P::HandleErrorScreenReloadClick);
+    RegisterPayloadHandler(L"ErrorCustomerSupportClicked", &P::ErrorCustomerSupportClicked);
+    RegisterPayloadHandler(L"GlobalErrorRetryClicked", &P::GlobalErrorRetryClicked);
 
     // Requests of other panels:
     RegisterRequestHandler(L"wexo.files.getFilesSyncStatusRequest",
-                           &QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest);
+                           &P::HandleGetFilesSyncStatusRequest);
     RegisterRequestHandler(L"wexo.files.setFilesSyncStatusRequest",
-                           &QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest);
-    RegisterRequestHandler(L"wexo.app.GetActiveCloudRequest",
-                           &QuillbayBLMessageProcessor::GetActiveCloudRequest);
-    RegisterRequestHandler(L"wexo.app.ChangeActiveCloudRequest",
-                           &QuillbayBLMessageProcessor::ChangeActiveCloudRequest);
-    RegisterRequestHandler(L"wexo.files.getCloudsListRequest",
-                           &QuillbayBLMessageProcessor::HandleGetCloudsListRequest);
+                           &P::HandleSetFilesSyncStatusRequest);
+    RegisterRequestHandler(L"wexo.app.GetActiveCloudRequest", &P::GetActiveCloudRequest);
+    RegisterRequestHandler(L"wexo.app.ChangeActiveCloudRequest", &P::ChangeActiveCloudRequest);
+    RegisterRequestHandler(L"wexo.files.getCloudsListRequest", &P::HandleGetCloudsListRequest);
 
     // Preferences:
-    RegisterPayloadHandler(L"ShowingPreferences",
-                           &QuillbayBLMessageProcessor::HandleShowingPreferences);
-    RegisterPayloadHandler(L"CreatePrefsView", &QuillbayBLMessageProcessor::HandleCreatePrefsView);
-    RegisterPayloadHandler(L"HandlePrefMessagesFromUI",
-                           &QuillbayBLMessageProcessor::HandlePrefMessagesFromUI);
-    RegisterPayloadHandler(L"TurnFileSyncOn", &QuillbayBLMessageProcessor::TurnFileSyncOn);
-    RegisterPayloadHandler(L"GetFileSyncPref", &QuillbayBLMessageProcessor::GetFileSyncPref);
+    RegisterPayloadHandler(L"ShowingPreferences", &P::HandleShowingPreferences);
+    RegisterPayloadHandler(L"CreatePrefsView", &P::HandleCreatePrefsView);
+    RegisterPayloadHandler(L"HandlePrefMessagesFromUI", &P::HandlePrefMessagesFromUI);
+    RegisterPayloadHandler(L"TurnFileSyncOn", &P::TurnFileSyncOn);
+    RegisterPayloadHandler(L"GetFileSyncPref", &P::GetFileSyncPref);
 
     // Job control and cloud switching:
-    RegisterPayloadHandler(L"openFolderForCloud",
-                           &QuillbayBLMessageProcessor::openFolderForCloudFromHomePanel);
-    RegisterPayloadHandler(L"UpdateCloudsInfo", &QuillbayBLMessageProcessor::UpdateCloudsInfo);
-    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRY",
-                           &QuillbayBLMessageProcessor::NoNetworkRetry);
-    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRYCancel",
-                           &QuillbayBLMessageProcessor::NoNetworkRetryCancel);
+    RegisterPayloadHandler(L"openFolderForCloud", &P::openFolderForCloudFromHomePanel);
+    RegisterPayloadHandler(L"UpdateCloudsInfo", &P::UpdateCloudsInfo);
+    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRY", &P::NoNetworkRetry);
+    RegisterPayloadHandler(L"FILES_NO_NETWORK_ERROR_RETRYCancel", &P::NoNetworkRetryCancel);
 
     // Sign-in, sign-out, user context, the sync engine's life:
-    RegisterRequestHandler(L"OnUIQuit", &QuillbayBLMessageProcessor::OnUIQuit);
-    RegisterRequestHandler(L"SigningOut", &QuillbayBLMessageProcessor::SigningOut);
-    RegisterRequestHandler(L"SignedOut", &QuillbayBLMessageProcessor::SignedOut);
-    RegisterRequestHandler(L"ShuttingDown", &QuillbayBLMessageProcessor::ShuttingDown);
-    RegisterPayloadHandler(L"UserContextData", &QuillbayBLMessageProcessor::UserContextData);
-    RegisterPayloadHandler(L"SignInComplete", &QuillbayBLMessageProcessor::SignInComplete);
-    RegisterPayloadHandler(L"PanelsHUVData", &QuillbayBLMessageProcessor::PanelsHUVData);
-    RegisterPayloadHandler(L"brindleTerminated", &QuillbayBLMessageProcessor::BrindleTerminated);
-    RegisterPayloadHandler(L"brindleLaunched", &QuillbayBLMessageProcessor::BrindleLaunched);
-    RegisterPayloadHandler(L"sync.out.response.auth.grant",
-                           &QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore);
-    RegisterPayloadHandler(L"sync.out.response.auth.update",
-                           &QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore);
+    RegisterRequestHandler(L"OnUIQuit", &P::OnUIQuit);
+    RegisterRequestHandler(L"SigningOut", &P::SigningOut);
+    RegisterRequestHandler(L"SignedOut", &P::SignedOut);
+    RegisterRequestHandler(L"ShuttingDown", &P::ShuttingDown);
+    RegisterPayloadHandler(L"UserContextData", &P::UserContextData);
+    RegisterPayloadHandler(L"SignInComplete", &P::SignInComplete);
+    RegisterPayloadHandler(L"PanelsHUVData", &P::PanelsHUVData);
+    RegisterPayloadHandler(L"brindleTerminated", &P::BrindleTerminated);
+    RegisterPayloadHandler(L"brindleLaunched", &P::BrindleLaunched);
+    RegisterPayloadHandler(L"sync.out.response.auth.grant", &P::AuthGrantResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.auth.update", &P::AuthGrantResponseFromSyncCore);
     RegisterPayloadHandler(L"sync.out.response.auth.invalidate",
-                           &QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore);
+                           &P::AuthInvalidateResponseFromSyncCore);
     RegisterPayloadHandler(L"sync.out.broadcast.auth.failed",
-                           &QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore);
-    RegisterPayloadHandler(L"sync.out.response.app.ping",
-                           &QuillbayBLMessageProcessor::PingResponseFromSyncCore);
+                           &P::AuthInvalidateResponseFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.response.app.ping", &P::PingResponseFromSyncCore);
 
     // Container menus, view and tray:
-    using P = QuillbayBLMessageProcessor;
     RegisterRequestHandler(L"CanOpenTQFFolder", &P::CanOpenTQFFolder);
     RegisterRequestHandler(L"OpenTQFFolder", &P::OpenTQFFolder);
     RegisterPayloadHandler(L"OnOpenFolderButtonClick", &P::OpenTQFFolder);
@@ -236,30 +219,21 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     RegisterPayloadHandler(L"StatusBarPauseSync", &P::StatusBarPauseSync);
 
     // Sync-folder location changes:
-    RegisterPayloadHandler(L"GetPreferencesMetadata",
-                           &QuillbayBLMessageProcessor::GetPreferencesMetadata);
-    RegisterPayloadHandler(L"MoveSyncFolderClicked",
-                           &QuillbayBLMessageProcessor::MoveSyncFolderClicked);
-    RegisterPayloadHandler(L"MoveSyncFolderClickedCancel",
-                           &QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel);
+    RegisterPayloadHandler(L"GetPreferencesMetadata", &P::GetPreferencesMetadata);
+    RegisterPayloadHandler(L"MoveSyncFolderClicked", &P::MoveSyncFolderClicked);
+    RegisterPayloadHandler(L"MoveSyncFolderClickedCancel", &P::MoveSyncFolderClickedCancel);
     RegisterPayloadHandler(L"NetworkDriveErrorDialogClickedCancel",
-                           &QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel);
-    RegisterPayloadHandler(L"NetworkDriveErrorDialogClicked",
-                           &QuillbayBLMessageProcessor::NetworkDriveErrorDialogClicked);
-    RegisterPayloadHandler(L"ShowFileOpenDialog_Response",
-                           &QuillbayBLMessageProcessor::ShowFileOpenDialog_Response);
+                           &P::MoveSyncFolderClickedCancel);
+    RegisterPayloadHandler(L"NetworkDriveErrorDialogClicked", &P::NetworkDriveErrorDialogClicked);
+    RegisterPayloadHandler(L"ShowFileOpenDialog_Response", &P::ShowFileOpenDialog_Response);
 
     // Sync-package install and update:
-    RegisterRequestHandler(L"InitSyncWorkflow", &QuillbayBLMessageProcessor::InitSyncWorkflow);
-    RegisterRequestHandler(L"FinalizeSyncWorkflow",
-                           &QuillbayBLMessageProcessor::FinalizeSyncWorkflow);
-    RegisterPayloadHandler(L"OnRetryUpdateButtonClick",
-                           &QuillbayBLMessageProcessor::OnRetryUpdateButtonClick);
-    RegisterPayloadHandler(L"OnLearnMoreLinkClick",
-                           &QuillbayBLMessageProcessor::OnLearnMoreLinkClick);
+    RegisterRequestHandler(L"InitSyncWorkflow", &P::InitSyncWorkflow);
+    RegisterRequestHandler(L"FinalizeSyncWorkflow", &P::FinalizeSyncWorkflow);
+    RegisterPayloadHandler(L"OnRetryUpdateButtonClick", &P::OnRetryUpdateButtonClick);
+    RegisterPayloadHandler(L"OnLearnMoreLinkClick", &P::OnLearnMoreLinkClick);
 
     // Sync-engine status, progress and quota:
-    using P = QuillbayBLMessageProcessor;
     RegisterPayloadHandler(L"sync.out.response.job.getquota", &P::QuotaResponseFromSyncCore);
     RegisterPayloadHandler(L"sync.out.notify.job.quota", &P::QuotaResponseFromSyncCore);
     RegisterPayloadHandler(L"sync.out.response.job.getstatus", &P::SyncStatusResponseFromSyncCore);
@@ -267,22 +241,17 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     RegisterPayloadHandler(L"sync.out.notify.job.status", &P::SyncStatusFromSyncCore);
 
     // Job and favourite answers:
-    RegisterPayloadHandler(L"sync.out.response.job.enable",
-                           &QuillbayBLMessageProcessor::EnableDisableSyncResponse);
-    RegisterPayloadHandler(L"sync.out.response.job.disable",
-                           &QuillbayBLMessageProcessor::EnableDisableSyncResponse);
-    RegisterPayloadHandler(L"sync.out.response.job.create",
-                           &QuillbayBLMessageProcessor::JobCreationResponse);
-    RegisterPayloadHandler(L"sync.out.response.job.destroy",
-                           &QuillbayBLMessageProcessor::JobDestroyResponse);
-    RegisterPayloadHandler(L"sync.out.response.job.restart",
-                           &QuillbayBLMessageProcessor::JobRestartResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.enable", &P::EnableDisableSyncResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.disable", &P::EnableDisableSyncResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.create", &P::JobCreationResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.destroy", &P::JobDestroyResponse);
+    RegisterPayloadHandler(L"sync.out.response.job.restart", &P::JobRestartResponse);
     RegisterPayloadHandler(L"sync.out.response.observer.create",
-                           &QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore);
+                           &P::ObserverCreateResponseFromSyncCore);
     RegisterPayloadHandler(L"fsui.out.response.favorite.create",
-                           &QuillbayBLMessageProcessor::CreateFavoriteResponseFromSyncCore);
+                           &P::CreateFavoriteResponseFromSyncCore);
     RegisterPayloadHandler(L"fsui.out.response.favorite.destroy",
-                           &QuillbayBLMessageProcessor::DestroyFavoriteResponseFromSyncCore);
+                           &P::DestroyFavoriteResponseFromSyncCore);
 
     // URLs, paths and error-list clicks:
     RegisterPayloadHandler(L"ErrorItemClicked", &P::ErrorItemClicked);
@@ -292,12 +261,9 @@ void QuillbayBLMessageProcessor::registerMessageHandlers() {
     RegisterPayloadHandler(L"sync.out.notify.job.menuselected", &P::MenuSelectedFromSyncCore);
 
     // Sync-engine preferences:
-    RegisterPayloadHandler(L"sync.out.response.preferences.get",
-                           &QuillbayBLMessageProcessor::PreferencesGetResponse);
-    RegisterPayloadHandler(L"sync.out.response.preferences.update",
-                           &QuillbayBLMessageProcessor::PreferencesUpdateResponse);
+    RegisterPayloadHandler(L"sync.out.response.preferences.get", &P::PreferencesGetResponse);
+    RegisterPayloadHandler(L"sync.out.response.preferences.update", &P::PreferencesUpdateResponse);
 
     // File events:
-    RegisterPayloadHandler(L"sync.out.notify.job.fileevent",
-                           &QuillbayBLMessageProcessor::FileEventFromSyncCore);
+    RegisterPayloadHandler(L"sync.out.notify.job.fileevent", &P::FileEventFromSyncCore);
 }
