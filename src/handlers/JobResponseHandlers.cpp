@@ -19,12 +19,6 @@ constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kFiles = L"Files";
 constexpr std::int64_t kConflictRetryDelayMs = 2000;
 
-std::wstring valueOf(XMLParser& document, const wchar_t* query) {
-    std::wstring value;
-    document.stringValueForXQuery(query, value);
-    return value;
-}
-
 // A payload that is not XML is logged under the name of the handler that got it.
 bool loadAnswer(XMLParser& document, const std::wstring& payload, const wchar_t* handler) {
     if (document.initWithXMLString(payload)) return true;
@@ -76,8 +70,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
                 L"RequestID tag is missing in the input XML");
         return answerStatus(result, Status::kFailure);
     }
-    const std::wstring status = valueOf(document, L"//message/status");
-    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    const std::wstring status = document.textForXQuery(L"//message/status");
+    const std::wstring cloudId = document.textForXQuery(L"//message/cloudid");
     tqePrivate.setJobCreationResult(cloudId, 3);
 
     bool resume = false;
@@ -146,8 +140,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
     XMLParser document;
     if (!loadAnswer(document, payload, L"JobDestroyResponse"))
         return answerStatus(result, Status::kFailure);
-    const std::wstring status = valueOf(document, L"//message/status");
-    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    const std::wstring status = document.textForXQuery(L"//message/status");
+    const std::wstring cloudId = document.textForXQuery(L"//message/cloudid");
     const bool destroyed = status == L"success" || status == L"does_not_exist";
     if (destroyed) {
         std::wstring folder;
@@ -168,8 +162,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
     XMLParser document;
     if (!loadAnswer(document, payload, L"JobRestartResponse"))
         return answerStatus(result, Status::kFailure);
-    const std::wstring status = valueOf(document, L"//message/status");
-    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
+    const std::wstring status = document.textForXQuery(L"//message/status");
+    const std::wstring cloudId = document.textForXQuery(L"//message/cloudid");
     if (status == L"success") {
         bool disabledGenerically = false;
         {
@@ -196,14 +190,14 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     // send requests for a user who is gone).
     if (!loadAnswer(document, payload, L"EnableDisableSyncResponse"))
         return answerStatus(result, Status::kFailure);
-    const std::wstring cloudId = valueOf(document, L"/message/cloudid");
+    const std::wstring cloudId = document.textForXQuery(L"/message/cloudid");
     if (cloudId.empty()) {
         hostLog(kLogError, kComponent, L"EnableDisableSyncResponse",
                 L"CloudID tag is missing in the input XML");
         return answerStatus(result, Status::kFailure);
     }
-    const std::wstring type = valueOf(document, L"/message/type");
-    const std::wstring status = valueOf(document, L"/message/status");
+    const std::wstring type = document.textForXQuery(L"/message/type");
+    const std::wstring status = document.textForXQuery(L"/message/status");
     {
         platform::LockGuard guard(stateLock);
         syncToggleInFlight.erase(cloudId);

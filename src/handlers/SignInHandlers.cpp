@@ -25,12 +25,6 @@ constexpr const wchar_t* kFilesAppId = L"com.orvane.wex.files";
 constexpr std::int64_t kSignInWaitMs = 20000;
 constexpr int kJobDestroyWaitRounds = 2;
 
-std::wstring textAt(XMLParser& document, const wchar_t* query) {
-    std::wstring text;
-    document.stringValueForXQuery(query, text);
-    return text;
-}
-
 }  // namespace
 
 // ---- Authorisation ----------------------------------------------------------
@@ -39,10 +33,11 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     HandlerResult& result, const std::wstring& payload) {
     XMLParser document;
     const bool loaded = document.initWithXMLString(payload);
-    const std::wstring status = loaded ? textAt(document, L"//message/status") : std::wstring();
+    const std::wstring status =
+        loaded ? document.textForXQuery(L"//message/status") : std::wstring();
     const bool hasBucket = loaded && document.nodeExistsXQuery(L"//message/bucketid");
     const std::wstring bucket =
-        hasBucket ? textAt(document, L"//message/bucketid") : std::wstring();
+        hasBucket ? document.textForXQuery(L"//message/bucketid") : std::wstring();
     // The answer may carry the user's tokens; the status and the bucket are
     // all the log needs.
     hostLog(kLogInfo, kComponent, L"",
@@ -137,7 +132,8 @@ HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
     HandlerResult& result, const std::wstring& payload) {
     XMLParser document;
     const bool loaded = document.initWithXMLString(payload);
-    const std::wstring status = loaded ? textAt(document, L"//message/status") : std::wstring();
+    const std::wstring status =
+        loaded ? document.textForXQuery(L"//message/status") : std::wstring();
     hostLog(kLogTrace, kComponent, L"",
             L"Recieved AuthInvalidateResponseFromSyncCore from Brindle: status: %ls",
             loaded ? status : std::wstring(L"(not XML)"));
@@ -200,9 +196,9 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
     {
         XMLParser document;
         document.initWithXMLString(profileXml);
-        profile.accountType = textAt(document, L"//profileData/AccountType");
-        profile.email = textAt(document, L"//profileData/Email");
-        profile.userId = textAt(document, L"//profileData/UserID");
+        profile.accountType = document.textForXQuery(L"//profileData/AccountType");
+        profile.email = document.textForXQuery(L"//profileData/Email");
+        profile.userId = document.textForXQuery(L"//profileData/UserID");
     }
     std::wstring bucket;
     {

@@ -11,6 +11,7 @@
 #include "applet/NotificationIconData.h"
 #include "applet/PayloadDocument.h"
 #include "data/FileSyncDataManager.h"
+#include "handlers/HandlerSupport.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "utils/XMLParser.h"
 
@@ -24,11 +25,6 @@ constexpr const wchar_t* kDefaultFileSyncFeature = L"com.orvane.quib.wex.v1.file
 constexpr const wchar_t* kCloudSyncLoadFeature = L"com.orvane.quib.tqd.TQDCloudSyncLoad";
 constexpr const wchar_t* kQuillbayEnabledFeature = L"com.orvane.quib.wex.v1.quillbayEnabled";
 constexpr const wchar_t* kPrivateCloudFeature = L"com.orvane.quib.wex.v1.tqePrivate";
-
-std::wstring valueOf(const std::map<std::wstring, std::wstring>& attributes, const wchar_t* name) {
-    auto it = attributes.find(name);
-    return it != attributes.end() ? it->second : std::wstring();
-}
 
 // The cloud list of the private-cloud entry: the text of its data child.
 std::wstring privateCloudData(XMLParser& payload, const XmlNode& entry) {
@@ -58,8 +54,8 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
             XmlNode entry = document.getNodeAtIndexFromNodeList(entries, i);
             const std::map<std::wstring, std::wstring> attributes =
                 document.getAttrsMapOfNode(entry);
-            const std::wstring id = valueOf(attributes, L"id");
-            const std::wstring state = valueOf(attributes, L"state");
+            const std::wstring id = handlers::attributeOf(attributes, L"id");
+            const std::wstring state = handlers::attributeOf(attributes, L"state");
             if (id.empty() || id == kPolicyAppliedFeature) continue;
             if (id == kDefaultFileSyncFeature) {
                 preferences.isDefaultFileSyncOn = state == L"ON";

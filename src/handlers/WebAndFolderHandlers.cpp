@@ -20,7 +20,6 @@
 namespace {
 
 using handlers::attributeOf;
-using handlers::valueOf;
 
 constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kPublicJumpScope =
@@ -71,13 +70,13 @@ HandlerResult& QuillbayBLMessageProcessor::GetUrlResponseFromSyncCore(HandlerRes
     hostLog(kLogTrace, kComponent, L"", L"Recieved getURL response from Brindle: %ls", payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    if (valueOf(document, L"//message/status") != L"success") {
+    if (document.textForXQuery(L"//message/status") != L"success") {
         return answerStatus(result, Status::kFailure);
     }
-    const std::wstring url = valueOf(document, L"//message/url");
-    const std::wstring clientId = valueOf(document, L"//message/targetclientid");
-    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
-    const std::wstring targetScope = valueOf(document, L"//message/targetscope");
+    const std::wstring url = document.textForXQuery(L"//message/url");
+    const std::wstring clientId = document.textForXQuery(L"//message/targetclientid");
+    const std::wstring cloudId = document.textForXQuery(L"//message/cloudid");
+    const std::wstring targetScope = document.textForXQuery(L"//message/targetscope");
 
     if (!isWebAddress(url)) {
         hostLog(kLogError, kComponent, L"", L"URL of cloudId %ls is not a web address; not opened",
@@ -119,9 +118,9 @@ HandlerResult& QuillbayBLMessageProcessor::GetPathResponse(HandlerResult& result
     hostLog(kLogTrace, kComponent, L"", L"Recieved GetPathResponse from Brindle: %ls", payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    const std::wstring cloudId = valueOf(document, L"//message/cloudid");
-    const std::wstring path = valueOf(document, L"//message/path");
-    const bool found = valueOf(document, L"//message/status") == L"success";
+    const std::wstring cloudId = document.textForXQuery(L"//message/cloudid");
+    const std::wstring path = document.textForXQuery(L"//message/path");
+    const bool found = document.textForXQuery(L"//message/status") == L"success";
     OpenSyncFolder(cloudId, found ? path : std::wstring());
     return answerStatus(result, Status::kSuccess);
 }
@@ -132,9 +131,9 @@ HandlerResult& QuillbayBLMessageProcessor::MenuSelectedFromSyncCore(HandlerResul
             payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    jobManager.getJobUrl(valueOf(document, L"//message/cloudid"), appletInstanceID,
-                         valueOf(document, L"//message/action"),
-                         valueOf(document, L"//message/path"));
+    jobManager.getJobUrl(document.textForXQuery(L"//message/cloudid"), appletInstanceID,
+                         document.textForXQuery(L"//message/action"),
+                         document.textForXQuery(L"//message/path"));
     return answerStatus(result, Status::kSuccess);
 }
 

@@ -84,12 +84,6 @@ bool isTransferRate(std::wstring_view text) {
     return value <= INT32_MAX;
 }
 
-std::wstring valueOf(XMLParser& document, const wchar_t* query) {
-    std::wstring value;
-    document.stringValueForXQuery(query, value);
-    return value;
-}
-
 PreferenceScreenState screenState(QuillbayBLMessageProcessor& p, const std::wstring& cloudId) {
     PreferenceScreenState state;
     std::wstring version;
@@ -178,14 +172,14 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
     hostLog(kLogInfo, kComponent, L"", L"HandlePrefMessagesFromUI....%ls", payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    const std::wstring action = valueOf(document, L"//userAction");
+    const std::wstring action = document.textForXQuery(L"//userAction");
     if (action.empty()) return answerStatus(result, Status::kFailure);
 
     if (action == L"SyncVersionStringClicked") {
         launchJumpURL(syncState.text(SyncText::ReleaseNotesLinkStr));
     }
-    const std::wstring value = valueOf(document, L"//value");
-    const std::wstring cloudId = valueOf(document, L"//cloudID");
+    const std::wstring value = document.textForXQuery(L"//value");
+    const std::wstring cloudId = document.textForXQuery(L"//cloudID");
     if (value.empty() || cloudId.empty()) return answerStatus(result, Status::kFailure);
 
     if (action == L"SyncOn") {
@@ -247,8 +241,8 @@ HandlerResult& QuillbayBLMessageProcessor::TurnFileSyncOn(HandlerResult& result,
     XMLParser document;
     std::wstring source, cloudId;
     if (document.initWithXMLString(payload)) {
-        source = valueOf(document, L"/filePrefs/source");
-        cloudId = valueOf(document, L"/filePrefs/cloudId");
+        source = document.textForXQuery(L"/filePrefs/source");
+        cloudId = document.textForXQuery(L"/filePrefs/cloudId");
     }
     if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId(false);
     if (!isInCloudList(cloudId)) {
@@ -264,7 +258,7 @@ HandlerResult& QuillbayBLMessageProcessor::GetFileSyncPref(HandlerResult& result
                                                            const std::wstring& payload) {
     XMLParser request;
     std::wstring cloudId;
-    if (request.initWithXMLString(payload)) cloudId = valueOf(request, L"//cloudId");
+    if (request.initWithXMLString(payload)) cloudId = request.textForXQuery(L"//cloudId");
     if (cloudId.empty()) cloudId = tqePrivate.getActiveCloudId(false);
     std::wstring status;
     if (dataManager && !dataManager->getSyncStatus(cloudId, status)) status.clear();

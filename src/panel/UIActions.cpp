@@ -22,12 +22,6 @@ constexpr const wchar_t* kFiles = L"Files";
 // The maker's page about the panel's file storage, offered on the mask screen.
 constexpr const wchar_t* kFileStorageLearnMoreUrl = L"https://helpx.orvane.com/wexo/files.html";
 
-std::wstring valueAt(XMLParser& document, const wchar_t* query) {
-    std::wstring value;
-    document.stringValueForXQuery(query, value);
-    return value;
-}
-
 void sendDelayLoadingEvent(QuillbayBLMessageProcessor& processor, const wchar_t* subCode) {
     AnalyticsEventData event;
     event.eventCode = L"WEXO_FILES_DELAY_LOADING";
@@ -65,7 +59,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& r
     hostLog(kLogWarning, kComponent, L"", L"HandleMessagesFromUI....%ls", payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    const std::wstring action = valueAt(document, L"//xmldata/action");
+    const std::wstring action = document.textForXQuery(L"//xmldata/action");
     if (action.empty()) return answerStatus(result, Status::kFailure);
 
     if (action == L"handleLearnMoreClickOnMaskScreen") {
@@ -84,7 +78,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleMessagesFromUI(HandlerResult& r
         sendDelayLoadingEvent(*this, L"WEXO_FILES_DELAY_MSG_DISPLAYED");
     }
 
-    const std::wstring cloudId = valueAt(document, L"//xmldata/cloudID");
+    const std::wstring cloudId = document.textForXQuery(L"//xmldata/cloudID");
     if (cloudId.empty()) return answerStatus(result, Status::kFailure);
     const auto& actions = cloudActions();
     if (auto it = actions.find(action); it != actions.end()) it->second(*this, cloudId);
@@ -96,9 +90,9 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
     hostLog(kLogWarning, kComponent, L"", L"SyncErrorDialogResponseFromUI....%ls", payload);
     XMLParser document;
     if (!document.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
-    const std::wstring cloudId = valueAt(document, L"//xmldata/context/cloudId");
-    const std::wstring errorType = valueAt(document, L"//xmldata/context/errorType");
-    const std::wstring reply = valueAt(document, L"//xmldata/type");
+    const std::wstring cloudId = document.textForXQuery(L"//xmldata/context/cloudId");
+    const std::wstring errorType = document.textForXQuery(L"//xmldata/context/errorType");
+    const std::wstring reply = document.textForXQuery(L"//xmldata/type");
     // "Ok" leaves the dialog recorded, so a restarted UI shows it again.
     if (reply == L"Ok") return answerStatus(result, Status::kSuccess);
 

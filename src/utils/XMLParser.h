@@ -93,6 +93,12 @@ class XMLParser {
     // element's concatenated text) into out; false, out untouched, when
     // nothing is selected or the query is bad.
     bool stringValueForXQuery(std::wstring_view query, std::wstring& out);
+    // The same text returned; empty when nothing is selected or the query is bad.
+    std::wstring textForXQuery(std::wstring_view query) {
+        std::wstring text;
+        stringValueForXQuery(query, text);
+        return text;
+    }
     // The first selected node when it is an element, else a null element.
     XmlElement getNodeForXQuery(std::wstring_view query);
     // Every selected node in document order, and their number in count; a
