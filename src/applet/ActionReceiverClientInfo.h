@@ -1,8 +1,7 @@
 #pragma once
 
 #include <string>
-
-class PayloadDocument;
+#include <string_view>
 
 // The applet to which the container or the tray service sends the user's
 // action on an alert, status bar or notification.
@@ -11,6 +10,16 @@ struct ActionReceiverClientInfo {
     std::wstring version;
     std::wstring instanceId;
 
-    // Appends the `ActionReceiverClientInfo` element with its three children.
-    void appendTo(PayloadDocument& document) const;
+    // Appends the `ActionReceiverClientInfo` element with its three children
+    // to a PayloadDocument or an XmlTextWriter.
+    template <typename Document>
+    void appendTo(Document& document) const {
+        typename Document::Element info;
+        if (!document.add(L"ActionReceiverClientInfo", L"", document.root(), info)) {
+            return;
+        }
+        document.add(L"id", id, info);
+        document.add(L"version", version, info);
+        document.add(L"instanceId", instanceId, info);
+    }
 };

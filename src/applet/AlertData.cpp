@@ -35,19 +35,18 @@ const wchar_t* AlertData::iconTypeName(int value) {
 }
 
 std::wstring AlertData::toXML() const {
-    PayloadDocument doc(L"AlertData");
-    if (!doc.isValid()) return std::wstring();
-    doc.addBool(L"showIcon"sv, showIcon);
-    doc.add(L"iconType"sv, iconTypeName(iconType));
-    doc.add(L"titleText"sv, titleText);
-    doc.add(L"alertText"sv, alertText);
-    doc.addBool(L"isModal"sv, isModal);
-    doc.addBool(L"isAutoRetry"sv, isAutoRetry);
-    doc.add(L"onActionMessage"sv, onActionMessage);
-    doc.add(L"context"sv, context);
-    doc.add(L"okText"sv, okText);
-    doc.add(L"cancelText"sv, cancelText);
-    doc.add(L"visibilityState"sv, visibilityStateName(visibilityState));
-    actionReceiver.appendTo(doc);
-    return doc.text();
+    return PayloadDocument::build(L"AlertData", [this](auto& doc) {
+        doc.addBool(L"showIcon"sv, showIcon);
+        doc.add(L"iconType"sv, iconTypeName(iconType));
+        doc.add(L"titleText"sv, titleText);
+        doc.add(L"alertText"sv, alertText);
+        doc.addBool(L"isModal"sv, isModal);
+        doc.addBool(L"isAutoRetry"sv, isAutoRetry);
+        doc.add(L"onActionMessage"sv, onActionMessage);
+        doc.add(L"context"sv, context);
+        doc.add(L"okText"sv, okText);
+        doc.add(L"cancelText"sv, cancelText);
+        doc.add(L"visibilityState"sv, visibilityStateName(visibilityState));
+        actionReceiver.appendTo(doc);
+    });
 }

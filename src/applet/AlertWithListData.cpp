@@ -1,5 +1,7 @@
 #include "applet/AlertWithListData.h"
 
+#include <type_traits>
+
 #include "applet/PayloadDocument.h"
 
 const wchar_t* AlertListMessage::iconTypeName(int value) {
@@ -36,36 +38,35 @@ const wchar_t* AlertWithListData::iconTypeName(int value) {
 }
 
 std::wstring AlertWithListData::toXML() const {
-    PayloadDocument doc(L"AlertWithList");
-    if (!doc.isValid()) return std::wstring();
-    doc.add(L"type", typeName(type));
-    doc.add(L"title", title);
-    doc.add(L"heading", heading);
-    doc.add(L"subHeading", subHeading);
-    doc.add(L"picture", picture);
-    doc.add(L"linkText", linkText);
-    doc.add(L"iconType", iconTypeName(iconType));
-    doc.add(L"onActionMessage", onActionMessage);
-    doc.addBool(L"sendViaMainThread", sendViaMainThread);
-    doc.add(L"context", context);
-    actionReceiver.appendTo(doc);
-    doc.add(L"okText", okText);
-    doc.add(L"cancelText", cancelText);
-    doc.add(L"tertiatyButtonText", tertiatyButtonText);
+    return PayloadDocument::build(L"AlertWithList", [this](auto& doc) {
+        doc.add(L"type", typeName(type));
+        doc.add(L"title", title);
+        doc.add(L"heading", heading);
+        doc.add(L"subHeading", subHeading);
+        doc.add(L"picture", picture);
+        doc.add(L"linkText", linkText);
+        doc.add(L"iconType", iconTypeName(iconType));
+        doc.add(L"onActionMessage", onActionMessage);
+        doc.addBool(L"sendViaMainThread", sendViaMainThread);
+        doc.add(L"context", context);
+        actionReceiver.appendTo(doc);
+        doc.add(L"okText", okText);
+        doc.add(L"cancelText", cancelText);
+        doc.add(L"tertiatyButtonText", tertiatyButtonText);
 
-    XmlElement list;
-    if (doc.add(L"messages", L"", doc.root(), list)) {
-        for (const AlertListMessage& entry : messages) {
-            XmlElement message;
-            if (!doc.add(L"message", L"", list, message)) continue;
-            XmlElement ignored;
-            doc.add(L"heading", entry.heading, message, ignored);
-            doc.add(L"subHeading", entry.subHeading, message, ignored);
-            doc.add(L"linkText", entry.linkText, message, ignored);
-            doc.add(L"iconType", AlertListMessage::iconTypeName(entry.iconType), message, ignored);
-            doc.add(L"context", entry.context, message, ignored);
-            doc.add(L"onActionMessage", entry.onActionMessage, message, ignored);
+        using Element = typename std::decay_t<decltype(doc)>::Element;
+        Element list;
+        if (doc.add(L"messages", L"", doc.root(), list)) {
+            for (const AlertListMessage& entry : messages) {
+                Element message;
+                if (!doc.add(L"message", L"", list, message)) continue;
+                doc.add(L"heading", entry.heading, message);
+                doc.add(L"subHeading", entry.subHeading, message);
+                doc.add(L"linkText", entry.linkText, message);
+                doc.add(L"iconType", AlertListMessage::iconTypeName(entry.iconType), message);
+                doc.add(L"context", entry.context, message);
+                doc.add(L"onActionMessage", entry.onActionMessage, message);
+            }
         }
-    }
-    return doc.text();
+    });
 }

@@ -22,11 +22,10 @@ const wchar_t* NotificationIconData::iconTypeName(int value) {
 }
 
 std::wstring NotificationIconData::toXML() const {
-    PayloadDocument doc(L"NotificationIconData");
-    if (!doc.isValid()) return std::wstring();
-    doc.add(L"iconType"sv, iconTypeName(iconType));
-    doc.addBool(L"showCount"sv, showCount);
-    // The count goes out even when it is not shown.
-    doc.addInt(L"count"sv, count);
-    return doc.text();
+    return PayloadDocument::build(L"NotificationIconData", [this](auto& doc) {
+        doc.add(L"iconType"sv, iconTypeName(iconType));
+        doc.addBool(L"showCount"sv, showCount);
+        // The count goes out even when it is not shown.
+        doc.addInt(L"count"sv, count);
+    });
 }

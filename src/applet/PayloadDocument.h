@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "utils/XMLParser.h"
+#include "utils/XmlTextWriter.h"
 
 // Builds one of the small request documents the module hands to the hub: a
 // root element loaded from its one-element text, then child elements with
@@ -13,7 +14,25 @@
 // parent is given; a failed append is logged by the parser and the rest go on.
 class PayloadDocument {
   public:
+    using Element = XmlElement;
+
     explicit PayloadDocument(std::wstring_view rootName);
+
+    // The text of the document that fill(document) builds, for a fill that
+    // only appends in document order: written straight out when every name
+    // and value allows it, else built in the tree, which gives the same text
+    // and logs what it refuses. fill is called with an XmlTextWriter and, if
+    // that gave up, again with a PayloadDocument.
+    template <typename Fill>
+    static std::wstring build(std::wstring_view rootName, const Fill& fill) {
+        XmlTextWriter writer(rootName);
+        fill(writer);
+        if (writer.complete()) return writer.text();
+        PayloadDocument document(rootName);
+        if (!document.isValid()) return std::wstring();
+        fill(document);
+        return document.text();
+    }
 
     // False when the root text could not be loaded; the document text is
     // then empty.

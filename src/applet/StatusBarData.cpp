@@ -31,15 +31,14 @@ const wchar_t* StatusBarData::actionTypeName(int value) {
 }
 
 std::wstring StatusBarData::toXML() const {
-    PayloadDocument doc(L"StatusBar");
-    if (!doc.isValid()) return std::wstring();
-    doc.add(L"message"sv, message);
-    doc.add(L"progress"sv, progress);
-    doc.add(L"actionText"sv, actionText);
-    doc.add(L"imageType"sv, imageTypeName(imageType));
-    doc.add(L"actionType"sv, actionTypeName(actionType));
-    doc.add(L"onActionMessage"sv, onActionMessage);
-    doc.add(L"context"sv, context);
-    actionReceiver.appendTo(doc);
-    return doc.text();
+    return PayloadDocument::build(L"StatusBar", [this](auto& doc) {
+        doc.add(L"message"sv, message);
+        doc.add(L"progress"sv, progress);
+        doc.add(L"actionText"sv, actionText);
+        doc.add(L"imageType"sv, imageTypeName(imageType));
+        doc.add(L"actionType"sv, actionTypeName(actionType));
+        doc.add(L"onActionMessage"sv, onActionMessage);
+        doc.add(L"context"sv, context);
+        actionReceiver.appendTo(doc);
+    });
 }

@@ -19,16 +19,15 @@ const wchar_t* TrayNotificationData::iconTypeName(int value) {
 }
 
 std::wstring TrayNotificationData::toXML() const {
-    PayloadDocument doc(L"TrayNotificationData");
-    if (!doc.isValid()) return std::wstring();
-    doc.add(L"iconType", iconTypeName(iconType));
-    doc.add(L"title", title);
-    doc.add(L"message", message);
-    doc.add(L"notificationID", notificationID);
-    doc.addBool(L"activityRequired", activityRequired);
-    doc.add(L"onActionMessage", onActionMessage);
-    doc.add(L"context", context);
-    doc.addBool(L"contextHasLocalizationInfo", contextHasLocalizationInfo);
-    actionReceiver.appendTo(doc);
-    return doc.text();
+    return PayloadDocument::build(L"TrayNotificationData", [this](auto& doc) {
+        doc.add(L"iconType", iconTypeName(iconType));
+        doc.add(L"title", title);
+        doc.add(L"message", message);
+        doc.add(L"notificationID", notificationID);
+        doc.addBool(L"activityRequired", activityRequired);
+        doc.add(L"onActionMessage", onActionMessage);
+        doc.add(L"context", context);
+        doc.addBool(L"contextHasLocalizationInfo", contextHasLocalizationInfo);
+        actionReceiver.appendTo(doc);
+    });
 }

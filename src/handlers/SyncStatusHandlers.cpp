@@ -276,11 +276,11 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
         filesSynced = record.filesSynced;
         totalFiles = record.totalFiles;
     }
-    PayloadDocument document(L"data");
-    if (!document.isValid()) return;
-    document.addInt(L"fileSynced"sv, filesSynced);
-    document.addInt(L"totalFiles"sv, totalFiles);
-    const std::wstring text = document.text();
+    const std::wstring text = PayloadDocument::build(L"data", [&](auto& document) {
+        document.addInt(L"fileSynced"sv, filesSynced);
+        document.addInt(L"totalFiles"sv, totalFiles);
+    });
+    if (text.empty()) return;
     hostLog(kLogInfo, kViewComponent, L"",
             L"Inside File_Syncing_Status: Sending updateView xml to ui :  %ls", text);
     std::wstring reply;
