@@ -30,8 +30,10 @@ const std::array<const wchar_t*, 3> kBurstClouds = {L"burst-cloud-0", L"burst-cl
 constexpr int kBurstMessages = 10000;
 constexpr int kBurstThreads = 8;
 
-// Statuses applied per burst cloud, counted from the module's log line.
+// Statuses applied per burst cloud, counted from the module's log line
+// while a burst runs; the other benchmarks' host only takes the lines.
 std::array<std::atomic<long>, 3> gApplied{};
+std::atomic<bool> gCountingApplies{false};
 
 // The hub's answers that the road needs; everything else is answered with
 // nothing. The answers are static: the module copies them.
@@ -44,6 +46,7 @@ const wchar_t* answer(const HostMessage* message, ReleaseFunction* releaseSlot) 
 
 void countApplies(std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
                   const wchar_t* format, ...) {
+    if (!gCountingApplies.load(std::memory_order_relaxed)) return;
     if (std::wcsncmp(format, L"Processing '", 12) != 0) return;
     va_list args;
     va_start(args, format);
@@ -359,6 +362,7 @@ void BM_StatusBurst(benchmark::State& state) {
     }
     long delivered = 0;
     for (auto& count : gApplied) count = 0;
+    gCountingApplies = true;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kBurstThreads; ++t) {
@@ -382,6 +386,7 @@ void BM_StatusBurst(benchmark::State& state) {
             break;
         }
     }
+    gCountingApplies = false;
     const double iterations = static_cast<double>(state.iterations());
     for (std::size_t i = 0; i < kBurstClouds.size(); ++i) {
         state.counters["applied_cloud" + std::to_string(i)] =

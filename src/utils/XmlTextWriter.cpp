@@ -18,10 +18,17 @@ bool isAsciiName(std::wstring_view name) {
     return true;
 }
 
-// Characters the tree's text escapes, and those it writes as they are.
-bool needsEscape(wchar_t c) {
-    return c == L'&' || c == L'<' || c == L'>' ||
-           (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r');
+// The wide units of the character at i that the tree keeps as it is: 1, or
+// 2 for a pair of 16-bit halves; 0 for a NUL (the tree's text ends there),
+// a lone half or what is beyond Unicode.
+std::size_t characterLength(std::wstring_view value, std::size_t i) {
+    const auto u = static_cast<std::uint32_t>(value[i]);
+    if (u == 0 || u > 0x10FFFF) return 0;
+    if (u < 0xD800 || u > 0xDFFF) return 1;
+    const bool pair = sizeof(wchar_t) == 2 && u <= 0xDBFF && i + 1 < value.size() &&
+                      static_cast<std::uint32_t>(value[i + 1]) >= 0xDC00 &&
+                      static_cast<std::uint32_t>(value[i + 1]) <= 0xDFFF;
+    return pair ? 2 : 0;
 }
 
 }  // namespace
@@ -31,7 +38,8 @@ XmlTextWriter::XmlTextWriter(std::wstring_view rootName) {
         giveUp();
         return;
     }
-    out_.reserve(256);
+    // Enough for every hot document without growing.
+    out_.reserve(512);
     startElement(rootName);
     root_.id = open_[0].id;
 }
@@ -42,82 +50,92 @@ bool XmlTextWriter::giveUp() {
 }
 
 bool XmlTextWriter::writable(std::wstring_view value) {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto u = static_cast<std::uint32_t>(value[i]);
-        // The tree's text ends at a NUL.
-        if (u == 0 || u > 0x10FFFF) return false;
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            // Only a whole pair of 16-bit halves is a character.
-            const bool pair = sizeof(wchar_t) == 2 && u <= 0xDBFF && i + 1 < value.size() &&
-                              static_cast<std::uint32_t>(value[i + 1]) >= 0xDC00 &&
-                              static_cast<std::uint32_t>(value[i + 1]) <= 0xDFFF;
-            if (!pair) return false;
-            ++i;
-        }
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t length = characterLength(value, i);
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }
 
 void XmlTextWriter::startElement(std::wstring_view name) {
-    out_ += L'<';
+    out_.push_back(L'<');
     open_[depth_++] = {nextId_++, out_.size(), name.size()};
-    out_ += name;
+    out_.append(name.data(), name.size());
     tagPending_ = true;
 }
 
 void XmlTextWriter::closeTop() {
     const Open element = open_[--depth_];
     if (tagPending_) {
-        out_ += L"/>";
+        out_.append(L"/>", 2);
     } else {
-        out_ += L"</";
         const std::size_t at = out_.size();
-        out_.resize(at + element.nameLength);
-        std::wmemcpy(out_.data() + at, out_.data() + element.nameBegin, element.nameLength);
-        out_ += L'>';
+        out_.resize(at + element.nameLength + 3);
+        wchar_t* end = out_.data() + at;
+        end[0] = L'<';
+        end[1] = L'/';
+        std::wmemcpy(end + 2, out_.data() + element.nameBegin, element.nameLength);
+        end[element.nameLength + 2] = L'>';
     }
     tagPending_ = false;
 }
 
-void XmlTextWriter::appendEscaped(std::wstring_view value) {
+bool XmlTextWriter::appendEscaped(std::wstring_view value) {
+    const wchar_t* const text = value.data();
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const wchar_t c = value[i];
-        if (!needsEscape(c)) continue;
-        out_.append(value.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-            case L'&':
-                out_ += L"&amp;";
-                break;
-            case L'<':
-                out_ += L"&lt;";
-                break;
-            case L'>':
-                out_ += L"&gt;";
-                break;
-            default: {
-                const wchar_t reference[] = {L'&', L'#', static_cast<wchar_t>(L'0' + c / 10),
-                                             static_cast<wchar_t>(L'0' + c % 10), L';'};
-                out_.append(reference, 5);
-            }
+        const wchar_t c = text[i];
+        // Most characters are written as they are.
+        if (c >= 0x20 && c < 0xD800 && c != L'&' && c != L'<' && c != L'>') continue;
+        const wchar_t* escape = nullptr;
+        std::size_t escapeLength = 0;
+        wchar_t reference[5];
+        if (c == L'&') {
+            escape = L"&amp;";
+            escapeLength = 5;
+        } else if (c == L'<') {
+            escape = L"&lt;";
+            escapeLength = 4;
+        } else if (c == L'>') {
+            escape = L"&gt;";
+            escapeLength = 4;
+        } else if (c == L'\t' || c == L'\n' || c == L'\r') {
+            continue;
+        } else if (c > 0 && c < 0x20) {
+            reference[0] = L'&';
+            reference[1] = L'#';
+            reference[2] = static_cast<wchar_t>(L'0' + c / 10);
+            reference[3] = static_cast<wchar_t>(L'0' + c % 10);
+            reference[4] = L';';
+            escape = reference;
+            escapeLength = 5;
+        } else if (const std::size_t length = characterLength(value, i); length > 0) {
+            i += length - 1;
+            continue;
+        } else {
+            return false;
         }
+        out_.append(text + run, i - run);
+        out_.append(escape, escapeLength);
+        run = i + 1;
     }
-    out_.append(value.data() + run, value.size() - run);
+    out_.append(text + run, value.size() - run);
+    return true;
 }
 
 bool XmlTextWriter::add(std::wstring_view name, std::wstring_view value, const Element& parent,
                         Element& appended) {
     if (!complete_) return false;
-    if (!isAsciiName(name) || !writable(value)) return giveUp();
+    if (!isAsciiName(name)) return giveUp();
     while (depth_ > 0 && open_[depth_ - 1].id != parent.id) closeTop();
     if (depth_ == 0 || depth_ == kMaxDepth) return giveUp();
-    if (tagPending_) out_ += L'>';
+    if (tagPending_) out_.push_back(L'>');
     startElement(name);
     if (!value.empty()) {
-        out_ += L'>';
+        out_.push_back(L'>');
         tagPending_ = false;
-        appendEscaped(value);
+        if (!appendEscaped(value)) return giveUp();
     }
     appended.id = open_[depth_ - 1].id;
     return true;

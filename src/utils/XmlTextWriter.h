@@ -60,7 +60,8 @@ class XmlTextWriter {
     bool giveUp();
     void closeTop();
     void startElement(std::wstring_view name);
-    void appendEscaped(std::wstring_view value);
+    // False, with the text incomplete, at a character the tree may change.
+    bool appendEscaped(std::wstring_view value);
 
     // Deeper documents go to the tree; none of the hot ones is.
     static constexpr std::size_t kMaxDepth = 8;
