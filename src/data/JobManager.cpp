@@ -68,22 +68,26 @@ void JobManager::setCommandCentreClient(const CmdCtrClient* client) { cmdCtrClie
 
 void JobManager::setDataManager(FileSyncDataManager* dataManager) { dataManager_ = dataManager; }
 
-bool JobManager::startRequest(PayloadDocument& document, const std::wstring& cloudId,
-                              const std::wstring& requestId, const std::wstring& type) {
-    if (!document.isValid()) return false;
-    std::wstring userId, job;
-    {
-        platform::LockGuard lock(mutex_);
-        userId = userProfile_.userId;
-        job = jobName_;
-    }
-    document.add(L"userid", userId);
+JobManager::RequestHeader JobManager::requestHeader() {
+    platform::LockGuard lock(mutex_);
+    return {userProfile_.userId, jobName_};
+}
+
+namespace {
+
+// The five children every request starts with.
+template <typename Document>
+void addRequestStart(Document& document, const JobManager::RequestHeader& header,
+                     const std::wstring& cloudId, const std::wstring& requestId,
+                     const std::wstring& type) {
+    document.add(L"userid", header.userId);
     document.add(L"cloudid", cloudId);
     document.add(L"requestid", requestId);
-    document.add(L"job", job);
+    document.add(L"job", header.job);
     document.add(L"type", type);
-    return true;
 }
+
+}  // namespace
 
 void JobManager::appendCloudParameters(PayloadDocument& document, const std::wstring& cloudId) {
     XmlElement parameters;
@@ -116,9 +120,8 @@ void JobManager::waitForSyncEngine() {
             kReadyWaitRounds * kReadyWaitMs);
 }
 
-void JobManager::sendRequest(PayloadDocument& document, const std::wstring& cloudId,
+void JobManager::sendRequest(const std::wstring& xml, const std::wstring& cloudId,
                              const std::wstring& type, const wchar_t* what, int logLevel) {
-    const std::wstring xml = document.text();
     waitForSyncEngine();
     const std::wstring logFormat =
         std::wstring(L"xml to brindle for ") + what + L" for cloudId : %ls  is : %ls";
@@ -135,9 +138,11 @@ void JobManager::sendRequest(PayloadDocument& document, const std::wstring& clou
 
 void JobManager::sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
                                    const std::wstring& type, const wchar_t* what) {
-    PayloadDocument document(L"message");
-    if (!startRequest(document, cloudId, requestId, type)) return;
-    sendRequest(document, cloudId, type, what, kLogTrace);
+    const RequestHeader header = requestHeader();
+    const std::wstring xml = PayloadDocument::build(L"message", [&](auto& document) {
+        addRequestStart(document, header, cloudId, requestId, type);
+    });
+    sendRequest(xml, cloudId, type, what, kLogTrace);
 }
 
 bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
@@ -157,8 +162,11 @@ bool JobManager::prepareLocalFolder(const std::wstring& cloudId, std::wstring& l
 bool JobManager::createJob(const std::wstring& cloudId, const std::wstring& requestId,
                            FolderManager* folderManager, const std::wstring& syncUrl,
                            const std::wstring& viewUrl, const std::wstring& persistencePolicy) {
+    // Not written straight out: building it may show a dialog, which must
+    // not happen twice.
     PayloadDocument document(L"message");
-    if (!startRequest(document, cloudId, requestId, kCreate)) return false;
+    if (!document.isValid()) return false;
+    addRequestStart(document, requestHeader(), cloudId, requestId, kCreate);
     document.add(L"remotepath", L"/files");
 
     std::wstring localPath;
@@ -175,7 +183,7 @@ bool JobManager::createJob(const std::wstring& cloudId, const std::wstring& requ
     document.add(L"showmenus", L"true");
     if (isEmptyDirectory(localPath)) document.add(L"droplocalstate", L"true");
 
-    sendRequest(document, cloudId, kCreate, L"creating job", kLogInfo);
+    sendRequest(document.text(), cloudId, kCreate, L"creating job", kLogInfo);
     return true;
 }
 
@@ -203,31 +211,36 @@ bool JobManager::restartJob(const std::wstring& cloudId, const std::wstring& req
                             FolderManager* folderManager, const std::wstring& action) {
     std::wstring localPath;
     if (!prepareLocalFolder(cloudId, localPath, folderManager, false)) return false;
-    PayloadDocument document(L"message");
-    if (!startRequest(document, cloudId, requestId, kRestart)) return false;
-    document.add(L"action", action);
-    sendRequest(document, cloudId, kRestart, L"restarting job", kLogTrace);
+    const RequestHeader header = requestHeader();
+    const std::wstring xml = PayloadDocument::build(L"message", [&](auto& document) {
+        addRequestStart(document, header, cloudId, requestId, kRestart);
+        document.add(L"action", action);
+    });
+    sendRequest(xml, cloudId, kRestart, L"restarting job", kLogTrace);
     return true;
 }
 
 void JobManager::getJobUrl(const std::wstring& cloudId, const std::wstring& requestId,
                            const std::wstring& action, const std::wstring& path) {
-    PayloadDocument document(L"message");
-    if (!startRequest(document, cloudId, requestId, kGetUrl)) return;
-    document.add(L"action", action);
-    if (action != L"viewarchive") document.add(L"path", path);
-    sendRequest(document, cloudId, kGetUrl, L"getting url for job", kLogTrace);
+    const RequestHeader header = requestHeader();
+    const std::wstring xml = PayloadDocument::build(L"message", [&](auto& document) {
+        addRequestStart(document, header, cloudId, requestId, kGetUrl);
+        document.add(L"action", action);
+        if (action != L"viewarchive") document.add(L"path", path);
+    });
+    sendRequest(xml, cloudId, kGetUrl, L"getting url for job", kLogTrace);
 }
 
 void JobManager::getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
                             const std::wstring& url) {
-    PayloadDocument document(L"message");
-    if (!startRequest(document, cloudId, requestId, kGetPath)) return;
+    const RequestHeader header = requestHeader();
     std::wstring encoded = url;
     StringUtils::urlEncode(encoded);
-    document.add(L"url", encoded);
-    sendRequest(document, cloudId, kGetPath, L"getting path requested by homePanel for job",
-                kLogTrace);
+    const std::wstring xml = PayloadDocument::build(L"message", [&](auto& document) {
+        addRequestStart(document, header, cloudId, requestId, kGetPath);
+        document.add(L"url", encoded);
+    });
+    sendRequest(xml, cloudId, kGetPath, L"getting path requested by homePanel for job", kLogTrace);
 }
 
 bool JobManager::handleSyncErrorDialogAction(

@@ -121,16 +121,19 @@ class JobManager {
                           const std::wstring& action, FolderManager* folderManager,
                           const std::wstring& folderName, const std::wstring& folderLocation);
 
+    // The user and the job every request names.
+    struct RequestHeader {
+        std::wstring userId;
+        std::wstring job;
+    };
+
   private:
-    // Adds the five children every request starts with to a "message"
-    // document; false when the document could not be made.
-    bool startRequest(PayloadDocument& document, const std::wstring& cloudId,
-                      const std::wstring& requestId, const std::wstring& type);
+    RequestHeader requestHeader();
     void appendCloudParameters(PayloadDocument& document, const std::wstring& cloudId);
-    // Serialises, waits for the engine to be ready, logs and sends; "what"
-    // names the request in the log line ("destroying job", ...).
-    void sendRequest(PayloadDocument& document, const std::wstring& cloudId,
-                     const std::wstring& type, const wchar_t* what, int logLevel);
+    // Waits for the engine to be ready, logs and sends the request's text;
+    // "what" names the request in the log line ("destroying job", ...).
+    void sendRequest(const std::wstring& xml, const std::wstring& cloudId, const std::wstring& type,
+                     const wchar_t* what, int logLevel);
     void sendSimpleRequest(const std::wstring& cloudId, const std::wstring& requestId,
                            const std::wstring& type, const wchar_t* what);
     void waitForSyncEngine();

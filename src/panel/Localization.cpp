@@ -124,10 +124,10 @@ bool QuillbayBLMessageProcessor::formatOneDecimal(std::wstring& out, double valu
     const long long tenths = std::llround(value * 10.0);
     const long long integerPart = tenths / 10;
     const long long digit = tenths % 10;
-    out = std::to_wstring(integerPart);
+    out = StringUtils::decimalText(integerPart);
     if (digit > 0) {
         out += syncState.text(SyncText::DecimalSeperator);
-        out += std::to_wstring(digit);
+        out += StringUtils::decimalText(digit);
     }
     return true;
 }
@@ -140,7 +140,7 @@ void QuillbayBLMessageProcessor::formatByteSize(std::wstring& out, std::uint64_t
     std::wstring number;
     std::wstring unit;
     if (bytes < kKB) {
-        number = std::to_wstring(bytes);
+        number = StringUtils::decimalText(static_cast<std::int64_t>(bytes));
         unit = syncState.text(SyncText::BytesText);
     } else {
         SyncText unitText = SyncText::TBText;
