@@ -61,23 +61,22 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
                 L"brindlelaunch or panel frozen not recieved");
         return answerStatus(result, Status::kSuccess);
     }
-    XMLParser parser;
-    if (!parser.initWithXMLString(payload)) {
+    SyncStatusReport report(payload);
+    if (!report.loaded) {
         hostLog(kLogError, kComponent, L"",
                 L"Ignoring invalid xml from brindle for SyncStatusFromSyncCore: %ls", payload);
         return answerStatus(result, Status::kFailure);
     }
-    std::wstring cloudId;
-    parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
+    const std::wstring cloudId = report.cloudId;
     {
         NamedLockGuard guard(brindleStatusLock);
         if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
             // The older status was never applied; the cloud keeps its place.
-            it->second = payload;
+            it->second = std::move(report);
             return answerStatus(result, Status::kSuccess);
         }
         pendingStatusOrder.push_back(cloudId);
-        pendingStatusByCloud.emplace(cloudId, payload);
+        pendingStatusByCloud.emplace(cloudId, std::move(report));
         // The thread that is draining applies it.
         if (isApplyingStatus) return answerStatus(result, Status::kSuccess);
         isApplyingStatus = true;
@@ -89,7 +88,7 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
 void QuillbayBLMessageProcessor::drainStatusQueue() {
     for (;;) {
         std::wstring cloudId;
-        std::wstring payload;
+        SyncStatusReport status;
         {
             // Testing for an empty queue and clearing the flag are one step:
             // a status queued meanwhile is either taken here or finds the
@@ -102,12 +101,12 @@ void QuillbayBLMessageProcessor::drainStatusQueue() {
             cloudId = std::move(pendingStatusOrder.front());
             pendingStatusOrder.pop_front();
             if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
-                payload = std::move(it->second);
+                status = std::move(it->second);
                 pendingStatusByCloud.erase(it);
             }
         }
         try {
-            applyQueuedStatus(cloudId, payload);
+            applyQueuedStatus(cloudId, status);
         } catch (const std::exception& e) {
             // One status that fails must not leave the others queued for good.
             hostLog(kLogError, kComponent, L"", L"Applying a sync status failed: %s", e.what());
@@ -119,48 +118,42 @@ void QuillbayBLMessageProcessor::drainStatusQueue() {
 }
 
 void QuillbayBLMessageProcessor::applyQueuedStatus(const std::wstring& cloudId,
-                                                   const std::wstring& payload) {
-    XMLParser parser;
-    if (!parser.initWithXMLString(payload)) {
-        hostLog(kLogError, kComponent, L"",
-                L"Invalid XML recieved in sync status from Brindle: %ls", payload);
-        return;
-    }
+                                                   const SyncStatusReport& report) {
     hostLog(kLogTrace, kComponent, L"", L"Processing '%ls' syncstatus in sync status from Brindle.",
-            payload);
-    std::wstring status;
-    parser.stringValueForXQuery(L"//message/status"sv, status);
+            report.payload);
     hostLog(kLogTrace, kComponent, L"", L"Recieved '%ls' status in sync status from Brindle.",
-            status);
-    std::wstring majorName;
-    std::wstring minorName;
-    parser.stringValueForXQuery(L"//message/majorstate"sv, majorName);
-    parser.stringValueForXQuery(L"//message/minorstate"sv, minorName);
-
+            report.status);
     std::int32_t major;
     std::int32_t minor;
-    if (!majorName.empty() && !minorName.empty()) {
+    if (!report.majorState.empty() && !report.minorState.empty()) {
         hostLog(kLogInfo, kComponent, L"",
-                L"Recieved '%ls' majorState in sync status from Brindle.", majorName);
+                L"Recieved '%ls' majorState in sync status from Brindle.", report.majorState);
         hostLog(kLogInfo, kComponent, L"",
-                L"Recieved '%ls' minorstate in sync status from Brindle.", minorName);
-        major = syncState.majorStateValue(majorName);
-        minor = syncState.minorStateValue(minorName);
+                L"Recieved '%ls' minorstate in sync status from Brindle.", report.minorState);
+        major = syncState.majorStateValue(report.majorState);
+        minor = syncState.minorStateValue(report.minorState);
     } else {
         major = syncState.majorStateValue(L"error");
-        minor = syncState.minorStateValue(status);
+        minor = syncState.minorStateValue(report.status);
     }
-    ApplySyncStatus(cloudId, static_cast<std::uint32_t>(major), minor, payload);
+    ApplySyncStatus(cloudId, static_cast<std::uint32_t>(major), minor, report);
 }
 
 void QuillbayBLMessageProcessor::ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major,
                                                  std::int32_t minor, const std::wstring& payload) {
     if (!stateManager.mapToBrindleState(cloudId, major, minor)) return;
-    ApplyStoredBrindleState(cloudId, payload);
+    ApplyStoredBrindleState(cloudId, SyncStatusReport(payload));
+}
+
+void QuillbayBLMessageProcessor::ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major,
+                                                 std::int32_t minor,
+                                                 const SyncStatusReport& report) {
+    if (!stateManager.mapToBrindleState(cloudId, major, minor)) return;
+    ApplyStoredBrindleState(cloudId, report);
 }
 
 void QuillbayBLMessageProcessor::ApplyStoredBrindleState(const std::wstring& cloudId,
-                                                         const std::wstring& payload) {
+                                                         const SyncStatusReport& report) {
     BrindleState state;
     {
         platform::LockGuard lock(stateLock);
@@ -169,7 +162,7 @@ void QuillbayBLMessageProcessor::ApplyStoredBrindleState(const std::wstring& clo
         const std::wstring preference = preferences.syncPreferences[cloudId].preference;
         syncState.setBrindleState(cloudId, state, preference == L"on", preference);
     }
-    UpdateViewState(state, payload, cloudId);
+    UpdateViewState(state, report, cloudId);
 }
 
 HandlerResult& QuillbayBLMessageProcessor::SyncStatusResponseFromSyncCore(

@@ -24,6 +24,7 @@
 #include "panel/ProcessorPanels.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
+#include "panel/SyncStatusReport.h"
 #include "panel/TqePrivate.h"
 #include "platform/Clock.h"
 #include "platform/ThreadSafety.h"
@@ -160,7 +161,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // ---- Sync-engine status queue: guarded by brindleStatusLock ----
     NamedLock brindleStatusLock ACQUIRED_AFTER(noNetworkFailureLock,
                                                updateQuotaStringLock){L"Quillbay_Brindle"};
-    std::map<std::wstring, std::wstring> pendingStatusByCloud GUARDED_BY(brindleStatusLock);
+    std::map<std::wstring, SyncStatusReport> pendingStatusByCloud GUARDED_BY(brindleStatusLock);
     std::deque<std::wstring> pendingStatusOrder GUARDED_BY(brindleStatusLock);
     std::atomic<bool> isApplyingStatus{false};
 
@@ -430,8 +431,12 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     StateManager stateManager{*this};
 
     // Settles the cloud's view state and shows it outside the panel.
-    void UpdateViewState(BrindleState state, const std::wstring& statusXml,
+    void UpdateViewState(BrindleState state, const SyncStatusReport& status,
                          const std::wstring& cloudId);
+    void UpdateViewState(BrindleState state, const std::wstring& statusXml,
+                         const std::wstring& cloudId) {
+        UpdateViewState(state, SyncStatusReport(statusXml), cloudId);
+    }
     void UpdateQuotaString(const std::wstring& cloudId);
     // Empty cloud id: the active cloud.
     void UpdateView(const std::wstring& cloudId);
@@ -446,9 +451,11 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     HandlerResult& QuotaResponseFromSyncCore(HandlerResult& result, const std::wstring& payload);
     void ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major, std::int32_t minor,
                          const std::wstring& payload);
+    void ApplySyncStatus(const std::wstring& cloudId, std::uint32_t major, std::int32_t minor,
+                         const SyncStatusReport& status);
     // The second half of ApplySyncStatus: the view derived from the state the
     // state manager stored for the cloud, then the view-state machine run.
-    void ApplyStoredBrindleState(const std::wstring& cloudId, const std::wstring& payload);
+    void ApplyStoredBrindleState(const std::wstring& cloudId, const SyncStatusReport& status);
     void File_Syncing_Status(const std::wstring& cloudId);
     bool refreshCloudInfo(bool withPreferences, const std::wstring& cloudId);
     bool requestQuotaForCloud(const std::wstring& cloudId);
@@ -472,7 +479,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
 
   private:
     void drainStatusQueue();
-    void applyQueuedStatus(const std::wstring& cloudId, const std::wstring& payload);
+    void applyQueuedStatus(const std::wstring& cloudId, const SyncStatusReport& status);
     // ==== end of sync status, view state and view updates ====
 
   public:

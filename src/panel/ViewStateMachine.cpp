@@ -35,13 +35,17 @@ enum class Next { kPinAndIcon, kViewUpdate, kEnd };
 class ViewStatePass {
   public:
     ViewStatePass(QuillbayBLMessageProcessor& processor, BrindleState state,
-                  const std::wstring& statusXml, const std::wstring& requestedCloudId)
-        : p(processor), state(state), statusXml(statusXml), requestedCloudId(requestedCloudId) {}
+                  const SyncStatusReport& status, const std::wstring& requestedCloudId)
+        : p(processor),
+          state(state),
+          statusXml(status.payload),
+          requestedCloudId(requestedCloudId),
+          doNotNotify(status.doNotNotify),
+          statusLoaded(status.loaded) {}
 
     void run();
 
   private:
-    void readStatus();
     void settleViewState();
     Next actOnViewState();
     Next errorSteps();
@@ -63,10 +67,10 @@ class ViewStatePass {
     const std::wstring& statusXml;
     const std::wstring& requestedCloudId;
 
+    std::wstring doNotNotify;
+    const bool statusLoaded;
     std::wstring activeCloudId;
     std::wstring cloudId;
-    std::wstring doNotNotify;
-    bool statusLoaded = false;
     std::int32_t viewState = 0;
     bool updateView = true;
     bool pinError = false;
@@ -81,19 +85,12 @@ void ViewStatePass::run() {
             SyncStateModel::BrindleStateName(state));
     activeCloudId = p.tqePrivate.getActiveCloudId();
     cloudId = requestedCloudId.empty() ? activeCloudId : requestedCloudId;
-    readStatus();
     settleViewState();
     const Next next = actOnViewState();
     storeItemErrors();
     if (next == Next::kEnd) return;
     if (next == Next::kPinAndIcon) updatePinAndIcon();
     if (updateView && cloudId == activeCloudId) p.UpdateView(cloudId);
-}
-
-void ViewStatePass::readStatus() {
-    XMLParser status;
-    statusLoaded = status.initWithXMLString(statusXml);
-    if (statusLoaded) status.stringValueForXQuery(L"//message/doNotNotify", doNotNotify);
 }
 
 void ViewStatePass::settleViewState() {
@@ -452,7 +449,7 @@ void QuillbayBLMessageProcessor::showErrorTrayNotification(const std::wstring& c
     showTrayNotification(notification);
 }
 
-void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const std::wstring& statusXml,
+void QuillbayBLMessageProcessor::UpdateViewState(BrindleState state, const SyncStatusReport& status,
                                                  const std::wstring& requestedCloudId) {
-    ViewStatePass(*this, state, statusXml, requestedCloudId).run();
+    ViewStatePass(*this, state, status, requestedCloudId).run();
 }

@@ -19,7 +19,7 @@ class ViewStateMachineTest : public MainRoadTest {
             std::lock_guard lock(processor().stateLock);
             processor().syncState[cloudId].brindleState = state;
         }
-        processor().ApplyStoredBrindleState(cloudId, payload);
+        processor().ApplyStoredBrindleState(cloudId, SyncStatusReport(payload));
     }
     std::vector<std::wstring> trayTitles() const {
         std::vector<std::wstring> titles;
