@@ -203,17 +203,20 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
     if (!parser.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
 
     std::wstring cloudId;
-    parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
-    StatusBarData bar;
-    bar.message = syncState.text(SyncText::StatusBarSyncingText);
-    bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
-
     std::wstring items;
     std::wstring total;
     std::wstring timeLeft;
-    const bool hasItems = parser.stringValueForXQuery(L"//message/items"sv, items);
-    const bool hasTotal = parser.stringValueForXQuery(L"//message/total"sv, total);
-    const bool hasTimeLeft = parser.stringValueForXQuery(L"//message/timeleft"sv, timeLeft);
+    XMLParser::XQueryRead reads[] = {{L"//message/cloudid"sv, &cloudId},
+                                     {L"//message/items"sv, &items},
+                                     {L"//message/total"sv, &total},
+                                     {L"//message/timeleft"sv, &timeLeft}};
+    parser.stringValuesForXQueries(reads);
+    const bool hasItems = reads[1].found;
+    const bool hasTotal = reads[2].found;
+    const bool hasTimeLeft = reads[3].found;
+    StatusBarData bar;
+    bar.message = syncState.text(SyncText::StatusBarSyncingText);
+    bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
     const std::int32_t seconds = hasTimeLeft ? leadingInt(timeLeft) : 0;
     std::int32_t viewState;
     {
@@ -289,19 +292,19 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
     hostLog(kLogTrace, kComponent, L"", L"Recieved quota response from Brindle: %ls", payload);
     if (!isSignedIn) return answerStatus(result, Status::kFailure);
     XMLParser parser;
+    if (!parser.initWithXMLString(payload)) return answerStatus(result, Status::kFailure);
     std::wstring cloudId;
-    if (!parser.initWithXMLString(payload) ||
-        !parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId)) {
-        return answerStatus(result, Status::kFailure);
-    }
-    jobManager.getJobStatus(cloudId, appletInstanceID);
-
     std::wstring total;
     std::wstring used;
-    parser.stringValueForXQuery(L"//message/total"sv, total);
+    XMLParser::XQueryRead reads[] = {{L"//message/cloudid"sv, &cloudId},
+                                     {L"//message/total"sv, &total},
+                                     {L"//message/used"sv, &used}};
+    parser.stringValuesForXQueries(reads);
+    if (!reads[0].found) return answerStatus(result, Status::kFailure);
+    jobManager.getJobStatus(cloudId, appletInstanceID);
+
     hostLog(kLogTrace, kComponent, L"",
             L"Recieved totalSpace:'%ls' in quota response from Brindle.", total);
-    parser.stringValueForXQuery(L"//message/used"sv, used);
     hostLog(kLogInfo, kComponent, L"", L"Recieved usedSpace:'%ls' in quota response from Brindle.",
             used);
     {

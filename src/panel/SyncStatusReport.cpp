@@ -8,9 +8,10 @@ SyncStatusReport::SyncStatusReport(const std::wstring& text) : payload(text) {
     XMLParser parser;
     loaded = parser.initWithXMLString(payload);
     if (!loaded) return;
-    parser.stringValueForXQuery(L"//message/cloudid"sv, cloudId);
-    parser.stringValueForXQuery(L"//message/status"sv, status);
-    parser.stringValueForXQuery(L"//message/majorstate"sv, majorState);
-    parser.stringValueForXQuery(L"//message/minorstate"sv, minorState);
-    parser.stringValueForXQuery(L"//message/doNotNotify"sv, doNotNotify);
+    XMLParser::XQueryRead reads[] = {{L"//message/cloudid"sv, &cloudId},
+                                     {L"//message/status"sv, &status},
+                                     {L"//message/majorstate"sv, &majorState},
+                                     {L"//message/minorstate"sv, &minorState},
+                                     {L"//message/doNotNotify"sv, &doNotNotify}};
+    parser.stringValuesForXQueries(reads);
 }

@@ -446,13 +446,14 @@ bool parseNamePath(std::wstring_view query, NamePath& path) {
     return true;
 }
 
-bool nameIs(pugi::xml_node node, std::wstring_view name) {
-    const char* text = node.name();
+bool nameIs(const char* text, std::wstring_view name) {
     for (wchar_t c : name) {
         if (*text++ != static_cast<char>(c)) return false;
     }
     return *text == '\0';
 }
+
+bool nameIs(pugi::xml_node node, std::wstring_view name) { return nameIs(node.name(), name); }
 
 // Whether node, whose name is the path's last step, and its chain of
 // parents spell the path. Names are compared before types: each call into
@@ -468,13 +469,22 @@ bool endsPath(pugi::xml_node node, const NamePath& path) {
     return path.anywhere || node.type() == pugi::node_document;
 }
 
-// The first element in document order that ends the path: the node the
-// XPath engine selects first for it, found by one walk of the tree.
-pugi::xml_node firstOnPath(const pugi::xml_document& doc, const NamePath& path) {
-    const std::wstring_view last = path.steps[path.count - 1];
+// For each path, the first element in document order that ends it: the
+// node the XPath engine selects first for it. One walk of the tree serves
+// them all, and ends once each has been found.
+void firstOnPaths(const pugi::xml_document& doc, const NamePath* paths, std::size_t count,
+                  pugi::xml_node* first) {
+    std::size_t left = count;
     pugi::xml_node cur = doc.first_child();
     while (cur) {
-        if (nameIs(cur, last) && endsPath(cur, path)) return cur;
+        const char* name = cur.name();
+        for (std::size_t i = 0; i < count; ++i) {
+            const NamePath& path = paths[i];
+            if (!first[i] && nameIs(name, path.steps[path.count - 1]) && endsPath(cur, path)) {
+                first[i] = cur;
+                if (--left == 0) return;
+            }
+        }
         if (const pugi::xml_node child = cur.first_child()) {
             cur = child;
             continue;
@@ -483,19 +493,22 @@ pugi::xml_node firstOnPath(const pugi::xml_document& doc, const NamePath& path) 
         while (!next) {
             cur = cur.parent();
             // Back at the document (or above it): the walk is over.
-            if (cur.type() <= pugi::node_document) return pugi::xml_node();
+            if (cur.type() <= pugi::node_document) return;
             next = cur.next_sibling();
         }
         cur = next;
     }
-    return pugi::xml_node();
 }
 
 }  // namespace
 
 pugi::xpath_node XMLParser::selectFirst(std::wstring_view query) {
     NamePath path;
-    if (parseNamePath(query, path)) return pugi::xpath_node(firstOnPath(*document_, path));
+    if (parseNamePath(query, path)) {
+        pugi::xml_node first;
+        firstOnPaths(*document_, &path, 1, &first);
+        return pugi::xpath_node(first);
+    }
     return compiledQuery(query).evaluate_node(*document_);
 }
 
@@ -534,6 +547,38 @@ bool XMLParser::stringValueForXQuery(std::wstring_view query, std::wstring& out)
     } catch (const std::exception& e) {
         logCaught(L"stringValueForXQuery", kLogWarning, e);
         return false;
+    }
+}
+
+void XMLParser::stringValuesForXQueries(std::span<XQueryRead> reads) {
+    constexpr std::size_t kMaxWalked = 8;
+    std::array<NamePath, kMaxWalked> paths;
+    std::array<std::size_t, kMaxWalked> readOf;
+    std::size_t walked = 0;
+    if (document_) {
+        for (std::size_t i = 0; i < reads.size() && walked < kMaxWalked; ++i) {
+            // A query that is not a path may have filled part of its slot.
+            paths[walked] = NamePath();
+            if (parseNamePath(reads[i].query, paths[walked])) readOf[walked++] = i;
+        }
+    }
+    std::array<pugi::xml_node, kMaxWalked> first;
+    if (walked > 0) firstOnPaths(*document_, paths.data(), walked, first.data());
+    for (std::size_t i = 0, w = 0; i < reads.size(); ++i) {
+        XQueryRead& read = reads[i];
+        if (w == walked || readOf[w] != i) {
+            read.found = stringValueForXQuery(read.query, *read.out);
+            continue;
+        }
+        const pugi::xml_node node = first[w++];
+        read.found = false;
+        if (!node) continue;
+        try {
+            textOf(node, *read.out);
+            read.found = true;
+        } catch (const std::exception& e) {
+            logCaught(L"stringValueForXQuery", kLogWarning, e);
+        }
     }
 }
 

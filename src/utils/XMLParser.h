@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,16 @@ class XMLParser {
         stringValueForXQuery(query, text);
         return text;
     }
+    // One read of stringValuesForXQueries: found is what stringValueForXQuery
+    // would answer for the query, out what it would leave there.
+    struct XQueryRead {
+        std::wstring_view query;
+        std::wstring* out;
+        bool found = false;
+    };
+    // Each query read as stringValueForXQuery reads it, the element paths
+    // among them in one walk of the tree.
+    void stringValuesForXQueries(std::span<XQueryRead> reads);
     // The first selected node when it is an element, else a null element.
     XmlElement getNodeForXQuery(std::wstring_view query);
     // Every selected node in document order, and their number in count; a

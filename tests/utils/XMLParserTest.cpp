@@ -199,6 +199,49 @@ INSTANTIATE_TEST_SUITE_P(
                      L"/a/b/c/d/e/f/g/h/i"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Several queries read together must each answer exactly as when read alone,
+// whether they are walked together or left to the engine.
+TEST_F(XMLParserTest, QueriesReadTogetherAnswerAsEachReadAlone) {
+    struct Case {
+        const char* label;
+        std::wstring xml;
+        std::vector<std::wstring> queries;
+    };
+    const std::vector<Case> cases = {
+        {"a status with one value missing",
+         L"<message><cloudid>c</cloudid><majorstate>syncing</majorstate></message>",
+         {L"//message/cloudid", L"//message/status", L"//message/majorstate",
+          L"//message/minorstate"}},
+        {"matches at different depths and the same query twice",
+         L"<r><x><m><id>deep</id></m></x><m><id>shallow</id><n>1</n></m></r>",
+         {L"//m/n", L"//m/id", L"/r/m/id", L"//m/id", L"//r"}},
+        {"engine queries among walked ones",
+         L"<r><c a='1'><n>x</n></c><c><n>y</n></c></r>",
+         {L"//r/c/n", L"//r/c[1]/n", L"//r/c/@a", L"//r/c/n", L"//nothing"}},
+        {"more queries than one walk takes",
+         L"<m><a>1</a><b>2</b><c>3</c><d>4</d><e>5</e><f>6</f><g>7</g><h>8</h><i>9</i></m>",
+         {L"//m/i", L"//m/h", L"//m/g", L"//m/f", L"//m/e", L"//m/d", L"//m/c", L"//m/b", L"//m/a",
+          L"//m/z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        XMLParser parser;
+        ASSERT_TRUE(parser.initWithXMLString(c.xml));
+        std::vector<std::wstring> together(c.queries.size(), L"untouched");
+        std::vector<XMLParser::XQueryRead> reads;
+        for (std::size_t i = 0; i < c.queries.size(); ++i) {
+            reads.push_back({c.queries[i], &together[i]});
+        }
+        parser.stringValuesForXQueries(reads);
+        for (std::size_t i = 0; i < c.queries.size(); ++i) {
+            std::wstring alone = L"untouched";
+            EXPECT_EQ(reads[i].found, parser.stringValueForXQuery(c.queries[i], alone))
+                << c.queries[i];
+            EXPECT_EQ(together[i], alone) << c.queries[i];
+        }
+    }
+}
+
 TEST_F(XMLParserTest, NodeForQueryIsNullUnlessFirstMatchIsAnElement) {
     XMLParser parser;
     ASSERT_TRUE(parser.initWithXMLString(L"<m id=\"7\">text<a>1</a></m>"));
