@@ -4,6 +4,10 @@
 #include "applet/ProcessMessageManager.h"
 #include "applet/TrayNotificationData.h"
 
+namespace {
+const std::wstring kNone;
+}  // namespace
+
 CmdCtrClient::CmdCtrClient(HostSendCallback* sendCallbackSlot, const std::wstring& ownId,
                            const std::wstring& ownVersion, const std::wstring& ownInstanceId)
     : sendCallbackSlot_(sendCallbackSlot),
@@ -15,11 +19,9 @@ CmdCtrClient::CmdCtrClient(ProcessMessageManager& processor)
     : CmdCtrClient(processor.getSendCallbackSlot(), processor.appletID, processor.appletVersion,
                    processor.appletInstanceID) {}
 
-MessageRequest CmdCtrClient::newRequest(const wchar_t* targetKind, const std::wstring& targetId,
-                                        const std::wstring& targetVersion,
-                                        const std::wstring& messageName,
-                                        const std::wstring& payload) const {
-    MessageRequest request;
+void CmdCtrClient::fillRequest(MessageRequest& request, const wchar_t* targetKind,
+                               const std::wstring& targetId, const std::wstring& targetVersion,
+                               const std::wstring& messageName, const std::wstring& payload) const {
     request.targetKind = targetKind;
     request.targetId = targetId;
     request.targetVersion = targetVersion;
@@ -29,26 +31,29 @@ MessageRequest CmdCtrClient::newRequest(const wchar_t* targetKind, const std::ws
     request.messageName = messageName;
     request.payload = payload;
     request.isAsync = 1;
-    return request;
 }
 
 bool CmdCtrClient::send(const std::wstring& messageName, const std::wstring& payload,
                         const std::wstring& targetId, const std::wstring& targetVersion,
                         const std::wstring& targetInstanceId) const {
     if (messageName.empty()) return false;
-    MessageRequest request = newRequest(L"CmdCtr", targetId, targetVersion, messageName, payload);
-    request.targetInstanceId = targetInstanceId;
+    PooledRequest request;
+    fillRequest(*request, L"CmdCtr", targetId, targetVersion, messageName, payload);
+    request->targetInstanceId = targetInstanceId;
     std::wstring ignored;
-    SendHostMessage(sendCallbackSlot_, ignored, request);
+    SendHostMessage(sendCallbackSlot_, ignored, *request);
     return true;
 }
 
 bool CmdCtrClient::sendToBRDL(const std::wstring& messageName, const std::wstring& payload) const {
-    return send(messageName, payload, L"BRDL", L"", L"");
+    // Made once: every job request and status query goes here.
+    static const std::wstring kEngine = L"BRDL";
+    return send(messageName, payload, kEngine, kNone, kNone);
 }
 
 bool CmdCtrClient::broadcast(const std::wstring& messageName, const std::wstring& payload) const {
-    return send(messageName, payload, L"Broadcast", L"", L"");
+    static const std::wstring kBroadcast = L"Broadcast";
+    return send(messageName, payload, kBroadcast, kNone, kNone);
 }
 
 std::wstring& CmdCtrClient::showTrayNotification(std::wstring& reply,
@@ -58,9 +63,10 @@ std::wstring& CmdCtrClient::showTrayNotification(std::wstring& reply,
     if (receiver.version.empty()) receiver.version = ownVersion_;
     if (receiver.instanceId.empty()) receiver.instanceId = ownInstanceId_;
 
-    MessageRequest request = newRequest(L"Applet", L"TrayNotificationManager_CoreExt", L"1.0",
-                                        L"ShowTrayNotification", data.toXML());
-    request.dialogFlag = 0;
-    SendHostMessage(sendCallbackSlot_, reply, request);
+    PooledRequest request;
+    fillRequest(*request, L"Applet", L"TrayNotificationManager_CoreExt", L"1.0",
+                L"ShowTrayNotification", data.toXML());
+    request->dialogFlag = 0;
+    SendHostMessage(sendCallbackSlot_, reply, *request);
     return reply;
 }

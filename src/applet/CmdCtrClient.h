@@ -34,10 +34,11 @@ class CmdCtrClient {
     const std::wstring& ownInstanceId() const { return ownInstanceId_; }
 
   private:
-    // An asynchronous request from this client, as every one it sends is.
-    MessageRequest newRequest(const wchar_t* targetKind, const std::wstring& targetId,
-                              const std::wstring& targetVersion, const std::wstring& messageName,
-                              const std::wstring& payload) const;
+    // Fills a fresh request as an asynchronous one from this client, as every
+    // one it sends is.
+    void fillRequest(MessageRequest& request, const wchar_t* targetKind,
+                     const std::wstring& targetId, const std::wstring& targetVersion,
+                     const std::wstring& messageName, const std::wstring& payload) const;
 
     HostSendCallback* sendCallbackSlot_;
     std::wstring ownId_;

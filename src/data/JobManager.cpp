@@ -123,9 +123,8 @@ void JobManager::waitForSyncEngine() {
 void JobManager::sendRequest(const std::wstring& xml, const std::wstring& cloudId,
                              const std::wstring& type, const wchar_t* what, int logLevel) {
     waitForSyncEngine();
-    const std::wstring logFormat =
-        std::wstring(L"xml to brindle for ") + what + L" for cloudId : %ls  is : %ls";
-    hostLog(logLevel, kComponent, L"", logFormat.c_str(), cloudId, xml);
+    hostLog(logLevel, kComponent, L"", L"xml to brindle for %ls for cloudId : %ls  is : %ls", what,
+            cloudId, xml);
     const CmdCtrClient* client = cmdCtrClient_.load();
     if (client == nullptr) {
         // Only before the processor has its clients; the request cannot go anywhere.

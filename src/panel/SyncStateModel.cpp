@@ -148,7 +148,7 @@ double SyncStateModel::GetUsedSpacePercentage(const std::wstring& cloudId) {
     return std::clamp(percentage, 0.0, 100.0);
 }
 
-std::wstring SyncStateModel::BrindleStateName(std::int32_t state) {
+const wchar_t* SyncStateModel::BrindleStateName(std::int32_t state) {
     static constexpr std::array<const wchar_t*, 38> kNames{
         L"BrindleStateNone",
         L"BrindleStateSignedOut",
@@ -193,7 +193,7 @@ std::wstring SyncStateModel::BrindleStateName(std::int32_t state) {
     return kNames[static_cast<std::size_t>(state + 1)];
 }
 
-std::wstring SyncStateModel::ViewStateName(std::int32_t viewState) {
+const wchar_t* SyncStateModel::ViewStateName(std::int32_t viewState) {
     switch (viewState) {
         case WV_STATE_UNKNOWN:
             return L"WV_STATE_UNKNOWN";

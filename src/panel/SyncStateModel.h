@@ -121,8 +121,8 @@ class SyncStateModel {
     double GetUsedSpacePercentage(const std::wstring& cloudId);
 
     // "Undefined" for a value without a name.
-    static std::wstring BrindleStateName(std::int32_t state);
-    static std::wstring ViewStateName(std::int32_t viewState);
+    static const wchar_t* BrindleStateName(std::int32_t state);
+    static const wchar_t* ViewStateName(std::int32_t viewState);
 
     // The localised UI texts, filled once at start-up.
     static std::span<const LocalizedTextKey, kSyncTextCount> textKeys();

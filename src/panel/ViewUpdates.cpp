@@ -178,16 +178,19 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
         if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end()) {
             last = it->second;
         }
-        record = ViewSnapshot(syncState[cloudId]);
-        record.percentage = syncState.GetUsedSpacePercentage(cloudId);
-        if (last.viewState == record.viewState) {
-            if (!(record.viewState & kDataStatesMask)) {
+        const CloudSyncRecord& current = syncState[cloudId];
+        if (last.viewState == current.viewState) {
+            if (!(current.viewState & kDataStatesMask)) {
                 skip = Skip::kSameState;
-            } else if (last.usedSpace == record.usedSpace && last.totalSpace == record.totalSpace) {
+            } else if (last.usedSpace == current.usedSpace &&
+                       last.totalSpace == current.totalSpace) {
                 skip = Skip::kSameSpace;
             }
         }
+        // The texts are copied only for a view that goes out.
         if (skip == Skip::kNone) {
+            record = ViewSnapshot(current);
+            record.percentage = syncState.GetUsedSpacePercentage(cloudId);
             lastViewStateSentToUI[cloudId] = {record.viewState, record.totalSpace,
                                               record.usedSpace};
         }
@@ -207,7 +210,7 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
     PayloadDocument document(L"data");
     XmlElement viewUpdate;
     if (!document.add(L"viewUpdate", L"", document.root(), viewUpdate)) return;
-    const std::wstring viewStateName = SyncStateModel::ViewStateName(record.viewState);
+    const wchar_t* viewStateName = SyncStateModel::ViewStateName(record.viewState);
     bool send = true;
     switch (record.viewState) {
         case WV_STATE_UNDEFINED:

@@ -133,15 +133,15 @@ TEST(SyncStateModelTest, UsedSpacePercentageStaysWithinItsRange) {
 }
 
 TEST(SyncStateModelTest, NamesOfStates) {
-    EXPECT_EQ(SyncStateModel::BrindleStateName(BrindleStateNone), L"BrindleStateNone");
-    EXPECT_EQ(SyncStateModel::BrindleStateName(BrindleStateSyncOk), L"BrindleStateSyncOk");
-    EXPECT_EQ(SyncStateModel::BrindleStateName(BrindleStateFailure), L"BrindleStateFailure");
-    EXPECT_EQ(SyncStateModel::BrindleStateName(37), L"Undefined");
-    EXPECT_EQ(SyncStateModel::BrindleStateName(-2), L"Undefined");
-    EXPECT_EQ(SyncStateModel::ViewStateName(WV_STATE_UNKNOWN), L"WV_STATE_UNKNOWN");
-    EXPECT_EQ(SyncStateModel::ViewStateName(WV_STATE_SYNC_ERROR), L"WV_STATE_SYNC_ERROR");
-    EXPECT_EQ(SyncStateModel::ViewStateName(WV_STATE_RESUMING), L"WV_STATE_RESUMING");
-    EXPECT_EQ(SyncStateModel::ViewStateName(3), L"Undefined");  // two bits at once
+    EXPECT_STREQ(SyncStateModel::BrindleStateName(BrindleStateNone), L"BrindleStateNone");
+    EXPECT_STREQ(SyncStateModel::BrindleStateName(BrindleStateSyncOk), L"BrindleStateSyncOk");
+    EXPECT_STREQ(SyncStateModel::BrindleStateName(BrindleStateFailure), L"BrindleStateFailure");
+    EXPECT_STREQ(SyncStateModel::BrindleStateName(37), L"Undefined");
+    EXPECT_STREQ(SyncStateModel::BrindleStateName(-2), L"Undefined");
+    EXPECT_STREQ(SyncStateModel::ViewStateName(WV_STATE_UNKNOWN), L"WV_STATE_UNKNOWN");
+    EXPECT_STREQ(SyncStateModel::ViewStateName(WV_STATE_SYNC_ERROR), L"WV_STATE_SYNC_ERROR");
+    EXPECT_STREQ(SyncStateModel::ViewStateName(WV_STATE_RESUMING), L"WV_STATE_RESUMING");
+    EXPECT_STREQ(SyncStateModel::ViewStateName(3), L"Undefined");  // two bits at once
 }
 
 TEST(SyncStateModelTest, ACopyHoldsItsOwnRecordsAndTexts) {
