@@ -244,11 +244,11 @@ bool FileSyncDataManager::getCloudAndUserForPath(const std::string& path, std::s
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->queryRows(
+    const int status = dbWrapper->queryBoundRows(
         rows,
         "SELECT cloud_id, user_id FROM user_bucket_mapping WHERE bucket_id = (SELECT bucket_id "
-        "FROM folders WHERE path ='%q')",
-        path);
+        "FROM folders WHERE path = ?)",
+        {path});
     if (status != SQLITE_OK || rows.size() < 2) return false;
     cloudId = rows[0];
     userId = rows[1];
@@ -259,9 +259,9 @@ bool FileSyncDataManager::queryUserOfPath(const std::wstring& path, std::string&
                                           std::string& userId,
                                           std::vector<std::string>& userCells) {
     if (!getCloudAndUserForPath(utf8(path), cloudId, userId)) return false;
-    return dbWrapper->queryRows(
-               userCells, "SELECT user_email, user_account_type FROM users WHERE user_id ='%q'",
-               userId) == SQLITE_OK;
+    return dbWrapper->queryBoundRows(
+               userCells, "SELECT user_email, user_account_type FROM users WHERE user_id = ?",
+               {userId}) == SQLITE_OK;
 }
 
 bool FileSyncDataManager::getUserInfoForPath(const std::wstring& path, std::wstring& cloudId,
@@ -357,17 +357,17 @@ bool FileSyncDataManager::getCloudNameAndPath(const std::wstring& cloudId, std::
     const std::string cloud = utf8(cloudId);
     const std::string user = utf8(currentUser.userId);
     std::vector<std::string> names;
-    int status = dbWrapper->queryRows(
-        names, "SELECT cloud_name FROM user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q'",
-        cloud, user);
+    int status = dbWrapper->queryBoundRows(
+        names, "SELECT cloud_name FROM user_bucket_mapping WHERE cloud_id = ? AND user_id = ?",
+        {cloud, user});
     if (status != SQLITE_OK || names.size() != 1) return false;
     name = StringUtils::fromUTF8String(names.front());
     std::vector<std::string> paths;
     status =
-        dbWrapper->queryRows(paths,
-                             "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id FROM "
-                             "user_bucket_mapping WHERE cloud_id='%q' AND user_id='%q')",
-                             cloud, user);
+        dbWrapper->queryBoundRows(paths,
+                                  "SELECT path FROM folders WHERE bucket_id = (SELECT bucket_id "
+                                  "FROM user_bucket_mapping WHERE cloud_id = ? AND user_id = ?)",
+                                  {cloud, user});
     if (status != SQLITE_OK || paths.size() != 1) return false;
     path = StringUtils::fromUTF8String(paths.front());
     return true;
@@ -420,10 +420,10 @@ bool FileSyncDataManager::getFirstSyncFolderPathForUser(std::wstring& path) {
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
     const int status =
-        dbWrapper->queryRows(rows,
-                             "SELECT path FROM folders WHERE bucket_id = (SELECT "
-                             "bucket_id FROM user_bucket_mapping where user_id ='%q')",
-                             utf8(currentUser.userId));
+        dbWrapper->queryBoundRows(rows,
+                                  "SELECT path FROM folders WHERE bucket_id = (SELECT "
+                                  "bucket_id FROM user_bucket_mapping where user_id = ?)",
+                                  {utf8(currentUser.userId)});
     return takeFirstCell(status, rows, path);
 }
 
@@ -535,9 +535,9 @@ bool FileSyncDataManager::getCustomFolderLocation(const std::wstring& cloudId, s
     NamedLockGuard guard(dbLock);
     if (!isOpenLocked()) return false;
     std::vector<std::string> rows;
-    const int status = dbWrapper->queryRows(
-        rows, "SELECT path FROM  custom_folder_locations WHERE cloud_id='%q' AND user_id='%q'",
-        utf8(cloudId), utf8(currentUser.userId));
+    const int status = dbWrapper->queryBoundRows(
+        rows, "SELECT path FROM custom_folder_locations WHERE cloud_id = ? AND user_id = ?",
+        {utf8(cloudId), utf8(currentUser.userId)});
     return takeFirstCell(status, rows, path);
 }
 

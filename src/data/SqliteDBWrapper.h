@@ -162,6 +162,15 @@ class SqliteDBWrapper {
         if (status == SQLITE_OK) appendUpToFirstNull(cells, rows);
         return status;
     }
+    // The same for a fixed statement with its values bound to its "?"s, so
+    // that it is compiled once whatever the values.
+    int queryBoundRows(std::vector<std::string>& rows, const std::string& sql,
+                       const SqlValueList& values) {
+        SqlCells cells;
+        const int status = queryStatement(sql, &values, cells);
+        if (status == SQLITE_OK) appendUpToFirstNull(cells, rows);
+        return status;
+    }
     template <typename... Args>
     int queryCells(SqlCells& cells, SqlFormat<Args...> format, Args&&... args) {
         std::string sql;
