@@ -174,6 +174,8 @@ bool FolderManager::collectFoldersToMove(const std::vector<std::wstring>& cloudI
                                          MoveList& moves) {
     if (dataManager == nullptr) return !moves.empty();
     const std::wstring profile = profileFolder();
+    // Three lookups a cloud: one transaction for all of them instead of one each.
+    FileSyncDataManager::WriteBatch lookups(dataManager);
     for (const std::wstring& cloudId : cloudIds) {
         std::wstring wanted;
         if (!dataManager->getCustomFolderLocation(cloudId, wanted) || wanted.empty())
