@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // The applet to which the container or the tray service sends the user's
 // action on an alert, status bar or notification.

@@ -158,7 +158,7 @@ std::size_t asciiNameLength(std::wstring_view name) {
 bool isXmlName(std::wstring_view name) {
     if (name.empty()) return false;
     // The module's own names are plain ASCII; the full table is for the rest.
-    if (asciiNameLength(name) == name.size()) return true;
+    if (XMLParser::isAsciiName(name)) return true;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const bool first = i == 0;
         auto u = static_cast<std::uint32_t>(name[i]);
@@ -336,6 +336,10 @@ bool XMLParser::initWithRootElement(std::wstring_view name) {
         logCaught(L"initWithRootElement", kLogError, e);
         return false;
     }
+}
+
+bool XMLParser::isAsciiName(std::wstring_view name) {
+    return !name.empty() && asciiNameLength(name) == name.size();
 }
 
 bool XMLParser::initWithXMLString(const std::wstring& xml) {
@@ -536,6 +540,10 @@ bool XMLParser::stringValueForXQuery(std::wstring_view query, std::wstring& out)
         logCaught(L"nodeExistsXQuery", kLogError, e);
         return false;
     }
+    return readSelected(first, out);
+}
+
+bool XMLParser::readSelected(const pugi::xpath_node& first, std::wstring& out) {
     if (!first) return false;
     try {
         if (first.attribute()) {
@@ -570,15 +578,7 @@ void XMLParser::stringValuesForXQueries(std::span<XQueryRead> reads) {
             read.found = stringValueForXQuery(read.query, *read.out);
             continue;
         }
-        const pugi::xml_node node = first[w++];
-        read.found = false;
-        if (!node) continue;
-        try {
-            textOf(node, *read.out);
-            read.found = true;
-        } catch (const std::exception& e) {
-            logCaught(L"stringValueForXQuery", kLogWarning, e);
-        }
+        read.found = readSelected(pugi::xpath_node(first[w++]), *read.out);
     }
 }
 

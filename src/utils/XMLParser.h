@@ -152,6 +152,10 @@ class XMLParser {
     // The node's first child only, serialised; false when it has none.
     bool getNodeXMLString(const XmlNode& node, std::wstring& out);
 
+    // Whether the name is an XML name of ASCII characters only, as nearly
+    // every name the module writes is.
+    static bool isAsciiName(std::wstring_view name);
+
     // The concatenated text of a node and its descendants.
     static std::wstring textOf(pugi::xml_node node);
     static void textOf(pugi::xml_node node, std::wstring& out);
@@ -162,6 +166,9 @@ class XMLParser {
     void logCaught(const wchar_t* op, int comLevel, const std::exception& error);
     bool loadFromUtf8(const std::string& utf8);
     pugi::xpath_node selectFirst(std::wstring_view query);
+    // The text of a selected node into out, as stringValueForXQuery reads
+    // it; false when nothing was selected or the text cannot be read.
+    bool readSelected(const pugi::xpath_node& first, std::wstring& out);
     pugi::xml_node appendElement(std::wstring_view name, std::wstring_view value,
                                  const XmlNode& parent);
     // The checks and error handling both named appends share.

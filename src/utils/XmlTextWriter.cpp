@@ -3,20 +3,9 @@
 #include <charconv>
 #include <cwchar>
 
+#include "utils/XMLParser.h"
+
 namespace {
-
-bool isNameCharacter(wchar_t c, bool first) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' ||
-           (!first && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
-}
-
-bool isAsciiName(std::wstring_view name) {
-    if (name.empty()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!isNameCharacter(name[i], i == 0)) return false;
-    }
-    return true;
-}
 
 // The wide units of the character at i that the tree keeps as it is: 1, or
 // 2 for a pair of 16-bit halves; 0 for a NUL (the tree's text ends there),
@@ -34,7 +23,7 @@ std::size_t characterLength(std::wstring_view value, std::size_t i) {
 }  // namespace
 
 XmlTextWriter::XmlTextWriter(std::wstring_view rootName) {
-    if (!isAsciiName(rootName)) {
+    if (!XMLParser::isAsciiName(rootName)) {
         giveUp();
         return;
     }
@@ -127,7 +116,7 @@ bool XmlTextWriter::appendEscaped(std::wstring_view value) {
 bool XmlTextWriter::add(std::wstring_view name, std::wstring_view value, const Element& parent,
                         Element& appended) {
     if (!complete_) return false;
-    if (!isAsciiName(name)) return giveUp();
+    if (!XMLParser::isAsciiName(name)) return giveUp();
     while (depth_ > 0 && open_[depth_ - 1].id != parent.id) closeTop();
     if (depth_ == 0 || depth_ == kMaxDepth) return giveUp();
     if (tagPending_) out_.push_back(L'>');
@@ -142,6 +131,9 @@ bool XmlTextWriter::add(std::wstring_view name, std::wstring_view value, const E
 }
 
 bool XmlTextWriter::addInt(std::wstring_view name, long long value) {
+    // Written on the stack rather than through StringUtils::decimalText: the
+    // counts of every progress message come here, and a string for each
+    // shows in the benchmark.
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     wchar_t wide[24];
