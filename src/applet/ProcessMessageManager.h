@@ -35,7 +35,8 @@ HandlerTables& handlerTables();
 // may be called from any thread; each holds mutex_ only for the map access.
 class ProcessorRegistry {
   public:
-    // Takes ownership; a processor already under the id is destroyed.
+    // Takes ownership; a processor already under the id is destroyed, under
+    // mutex_, so its destructor must not call the registry.
     void add(const std::wstring& instanceId, std::unique_ptr<ProcessMessageManager> processor);
     // The processor under the id, nullptr when there is none. The pointer
     // stays valid until destroyAll, which only finalize calls.
@@ -43,12 +44,14 @@ class ProcessorRegistry {
     // Empties the table, then destroys the processors outside the lock, so a
     // destructor may still call find (and gets nullptr).
     void destroyAll();
+    // True when no processor is registered.
     bool empty();
 
   private:
     platform::Mutex mutex_;
     std::map<std::wstring, std::unique_ptr<ProcessMessageManager>> processors_ GUARDED_BY(mutex_);
 };
+// The one registry of the process, made on first use. Any thread.
 ProcessorRegistry& processorRegistry();
 
 // The base of the module's message processors: the applet's identity, the
@@ -81,7 +84,8 @@ class ProcessMessageManager {
     // empty when it does not parse). Returns 1; a derived processor returns
     // its own result.
     virtual int initialize(const std::wstring& initXml, const HostContext* context);
-    // Destroys every registered processor; returns 0.
+    // Destroys every registered processor, this one too when it is
+    // registered (the caller must not touch it afterwards); returns 0.
     virtual int finalize(const std::wstring& argument);
     // Runs the handler registered under messageName, the payload kind first,
     // and copies its answer into result. False, with result untouched and a

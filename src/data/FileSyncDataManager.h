@@ -10,6 +10,20 @@
 // a running statement. Values go to the SQLite layer as they are: they are
 // bound as parameters, never spliced into SQL text (so nothing is escaped
 // by hand).
+//
+// Threads: any thread may call any operation, several at once. dbLock is
+// re-entrant and held for the whole of each table operation, its commit
+// included, so each is atomic against the others. The operations that also
+// rename folders on disk (the last group) take it step by step, so another
+// thread's work may come between their steps. Only the operations that say
+// so send to the host; they must be called with no lock held that a handler
+// takes.
+//
+// Failure: nothing throws. A bool operation answers false: silently when the
+// database is not open (before initDatabase, after it failed, after
+// shutDownDatabase), or when a statement fails, logged with SQLite's code and
+// text unless the operation is marked quiet. A read leaves its out values
+// untouched when it fails; a failed single-statement write changes nothing.
 
 #include <atomic>
 #include <functional>
@@ -43,7 +57,10 @@ class FileSyncDataManager {
     // is open does nothing. A null manager makes an empty group.
     class WriteBatch {
       public:
+        // Destroyed on the thread that made it. A manager without an open
+        // database makes an empty group.
         explicit WriteBatch(FileSyncDataManager* manager);
+        // Commits the group; a commit that fails is logged and rolled back.
         ~WriteBatch();
         WriteBatch(const WriteBatch&) = delete;
         WriteBatch& operator=(const WriteBatch&) = delete;
@@ -53,29 +70,58 @@ class FileSyncDataManager {
     };
     // Lets a test make every group empty, so that each write commits on its
     // own and another connection sees every state the writes pass through.
+    // Any thread; groups made earlier keep grouping.
     static void setWriteGroupingForTesting(bool on) {
         writeGrouping.store(on, std::memory_order_relaxed);
     }
 
+    // Makes no connection: every operation fails until initDatabase.
     explicit FileSyncDataManager(int busyTimeoutMs = SqliteDBWrapper::kDefaultBusyTimeoutMs);
+    // No operation may be running on another thread.
     ~FileSyncDataManager();
     FileSyncDataManager(const FileSyncDataManager&) = delete;
     FileSyncDataManager& operator=(const FileSyncDataManager&) = delete;
 
+    // The sender is called outside dbLock, on the thread whose operation
+    // raised the event; without one, events are dropped.
     void setAnalyticsSender(AnalyticsSender sender);
+    // The user whose rows the "current user" operations read and write
+    // (empty until sign-in, so they find nothing).
     void setCurrentUser(const UserProfile& user);
     UserProfile getCurrentUser();
 
     // Schema, versions and recovery.
+    // Fills the statement lists of the fresh layout and of each upgrade
+    // step; called before initDatabase.
     void buildSchemaStatements();
+    // Opens "filesync.db", making it, adopting the sync engine's older file
+    // or upgrading an older layout as needed; a damaged file is deleted and
+    // made again (a file that does not open or upgrade is reported as a
+    // "WEXO_FILES_SYNC_ERROR" event). True at once when it succeeded before
+    // and no shut-down came since. False, leaving the manager without a
+    // database, when the data folder is not known, the file cannot be used
+    // now (busy, read-only, disk full: it is kept for the next start) or it
+    // cannot be made again. Sends its events to the host after letting
+    // dbLock go.
     bool initDatabase();
+    // The steps initDatabase runs, on the connection as it stands (public
+    // for tests). False on failure, with code the failing SQLite result;
+    // each step's statements run in one transaction, so a failed step leaves
+    // the file as it was.
     bool createFreshSchema();
     bool migrateLegacyDatabase(int& code);
+    // False, code SQLITE_OK, for a version without a step.
     bool applySchemaStep(int version, int& code);
+    // False with SQLITE_CORRUPT when the file records no readable version.
     bool upgradeSchemaToLatest(int& code);
+    // Under the local application data folder; kept once worked out. Empty
+    // while that folder is not known.
     std::wstring getDatabasePath();
-    // The sync engine's older database, adopted on the first start.
+    // The sync engine's older database, adopted on the first start; empty
+    // when the application data folder is not known. Takes no lock.
     std::wstring getLegacyDatabasePath();
+    // Closes the connection (operations then fail until it is opened again)
+    // and deletes the file and its journal; true when the file is gone.
     bool deleteDatabaseFiles();
 
     // For code outside the manager that runs a statement of its own: under
@@ -91,18 +137,27 @@ class FileSyncDataManager {
     }
     // The shut-down: under dbLock, commits an open transaction, closes the
     // connection and forgets the wrapper; from then on every operation fails.
+    // A commit that fails is not reported.
     void shutDownDatabase();
+    // True from a successful initDatabase until the connection is closed.
     bool isDatabaseOpen();
 
     // Users.
+    // Inserts or replaces the current user's row (id, e-mail, account type).
     bool addNewRecordInUsersTable();
+    // Whether the current user has a row; quiet.
     bool hasUserRecord();
+    // The cloud and user whose sync folder is at path (UTF-8); quiet.
     bool getCloudAndUserForPath(const std::string& path, std::string& cloudId, std::string& userId);
+    // The same, with that user's e-mail and account type; false, quiet, also
+    // when the user has no row.
     bool getUserInfoForPath(const std::wstring& path, std::wstring& cloudId, std::wstring& email,
                             std::wstring& accountType, std::wstring& userId);
+    // Whether path is the sync folder of a user with a row; quiet.
     bool isPathOfKnownUser(const std::wstring& path);
 
-    // Clouds of a user.
+    // Clouds of a user: the current user's row of the cloud, except where a
+    // user id is given. A read fails (logged) when the row is missing.
     bool getSyncStatus(const std::wstring& cloudId, std::wstring& status);
     bool setSyncStatus(const std::wstring& cloudId, const std::wstring& status);
     bool getCloudName(const std::wstring& cloudId, std::wstring& name);
@@ -113,37 +168,76 @@ class FileSyncDataManager {
                                         std::wstring& bucketId);
     bool setBucketIdForUserIdAndCloudID(const std::wstring& userId, const std::wstring& cloudId,
                                         const std::wstring& bucketId);
+    // The cloud's name and the path of its sync folder; quiet. The name is
+    // handed out even when the folder is missing.
     bool getCloudNameAndPath(const std::wstring& cloudId, std::wstring& path, std::wstring& name);
 
-    // Sync folders.
+    // Sync folders, reached through the cloud's bucket. A cloud without a
+    // bucket fails (logged) and writes nothing.
     bool getSyncFolderPath(const std::wstring& cloudId, std::wstring& path);
     bool setSyncFolderPath(const std::wstring& cloudId, const std::wstring& path);
     bool setSyncFolderPathForUser(const std::wstring& userId, const std::wstring& cloudId,
                                   const std::wstring& path);
+    // The sync folder of one of the current user's clouds, the first the
+    // database gives; quiet.
     bool getFirstSyncFolderPathForUser(std::wstring& path);
+    // These two: a missing row fails, logged as "Sql output is empty".
     bool getBucketIdForPath(const std::wstring& path, std::wstring& bucketId);
     bool getPathForBucketId(const std::wstring& bucketId, std::wstring& path);
     bool setPathForBucketId(const std::wstring& bucketId, const std::wstring& path);
+    // Inserts or replaces the bucket's folder row.
     bool addNewRecordInBucketTable(const std::wstring& bucketId, const std::wstring& path);
+    // Forgets the bucket of the folder at path, its cloud rows with it, in
+    // one commit, then compacts the file. True also when path has no bucket;
+    // false, with nothing deleted, when the lookup or a delete fails.
     bool deleteRecordsForPath(const std::wstring& path);
 
-    // Custom folder locations.
+    // Custom folder locations: the parent folder the user chose for a
+    // cloud's sync folder, for the current user.
     bool addCustomFolderLocation(const std::wstring& cloudId, const std::wstring& path);
+    // The insert without its commit, for writes of several rows that commit
+    // once; refuses (logged) an empty value.
     bool addNewRecordInCustomFolderLocationsTableHelper(const std::string& cloudId,
                                                         const std::string& userId,
                                                         const std::string& path);
+    // Quiet.
     bool getCustomFolderLocation(const std::wstring& cloudId, std::wstring& path);
+    // Then compacts the file; true also when the cloud had none.
     bool deleteCustomFolderLocation(const std::wstring& cloudId);
 
     // Global data.
+    // The user last recorded as active (empty in a fresh file); quiet.
     bool getLastActiveUserId(std::wstring& userId);
 
     // Cloud records, default sync folders and bucket changes (defined with
-    // the folder operations they drive).
+    // the folder operations they drive). Each stops at its first failing
+    // step with false and that step's log line; what the steps before it
+    // wrote or renamed stays.
+    //
+    // For each of the current user's clouds (id to name): a new cloud gets
+    // its row and default folder; a known one whose name changed, or whose
+    // folder lacks its default name, is renamed on disk and recorded so.
+    // One commit for all of them.
     bool updateCurrentUserCloudsData(const std::map<std::wstring, std::wstring>& clouds);
+    // Records a cloud of the current user and its sync folder at path (its
+    // default place when empty), after clearing the path of whatever else
+    // stands there. False, with nothing of the cloud recorded, for an empty
+    // cloud id or a path that cannot be cleared. The public cloud's folder
+    // row waits for its bucket (updateBucketIdForCurrentUser).
     bool addNewRecordInFolderTable(const std::wstring& cloudId, const std::wstring& cloudName,
                                    const std::wstring& path, const std::wstring& syncStatus);
+    // Clears path of a known user's sync folder: the folder is renamed and
+    // its new path recorded, the current user's (with forCurrentUser) to its
+    // cloud's right name, true at once when it has that name already, any
+    // other after its owner's e-mail. With no known owner: true exactly when
+    // nothing exists at path.
     bool renameSyncFolderForAccountType(const std::wstring& path, bool forCurrentUser);
+    // Gives the current user's public cloud the bucket "<bucketId>_<public
+    // cloud id>", moving its folder row and folder to it; a cloud still
+    // waiting for its first bucket gets one named after the user when
+    // bucketId is empty. True when there is nothing to do, the database not
+    // open and a cloud without a row included. Sends its start and success
+    // events to the host.
     bool updateBucketIdForCurrentUser(const std::wstring& bucketId);
 
   private:

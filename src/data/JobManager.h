@@ -5,6 +5,17 @@
 // job's local folder, and the folder choices of the sync error dialogs. The
 // engine's answers arrive later as messages of their own; nothing here waits
 // for them.
+//
+// Threads: any thread may call any operation, several at once. A request is
+// built and sent on the calling thread, which it may first block for up to
+// kReadyWaitRounds * kReadyWaitMs while the engine is not ready; no lock of
+// the manager is held while it waits, sends or calls the panel. The panel's
+// calls take the processor's locks and send to the host, so a caller holds
+// none of the processor's locks.
+//
+// Failure: nothing throws. A request goes out asynchronously and whatever
+// becomes of it is the engine's answer to tell; one made before the
+// command-centre client is set is logged and dropped.
 
 #include <atomic>
 #include <mutex>
@@ -22,7 +33,8 @@ class PayloadDocument;
 class JobManager {
   public:
     // What the manager needs of the panel around it. The processor provides
-    // the real one; tests put a recorder in its place.
+    // the real one; tests put a recorder in its place. Called on the thread
+    // of the manager's operation.
     class Panel {
       public:
         virtual ~Panel() = default;
@@ -76,7 +88,7 @@ class JobManager {
     JobManager(const JobManager&) = delete;
     JobManager& operator=(const JobManager&) = delete;
 
-    // The job's name, sent as the element "job" ("files").
+    // The job's name, sent as the element "job" ("files" until set).
     void setJobName(const std::wstring& name);
     std::wstring jobName();
     // The signed-in user; its id is sent as "userid" (empty before sign-in).
@@ -90,6 +102,9 @@ class JobManager {
     // readiness again.
     void resetReadyWait();
 
+    // The requests, each about the cloud's job and named by requestId.
+    //
+    // True once the request went out (or was dropped for want of a client).
     // False, with nothing sent, when the local folder could not be made (the
     // folder-creation-failed dialog was shown).
     bool createJob(const std::wstring& cloudId, const std::wstring& requestId,
@@ -100,23 +115,32 @@ class JobManager {
     void disableJob(const std::wstring& cloudId, const std::wstring& requestId);
     void getJobQuota(const std::wstring& cloudId, const std::wstring& requestId);
     void getJobStatus(const std::wstring& cloudId, const std::wstring& requestId);
-    // False, with nothing sent, when the local folder could not be made.
+    // As createJob, but no dialog is shown when the folder cannot be made.
     bool restartJob(const std::wstring& cloudId, const std::wstring& requestId,
                     FolderManager* folderManager, const std::wstring& action);
+    // path is left out for the action "viewarchive".
     void getJobUrl(const std::wstring& cloudId, const std::wstring& requestId,
                    const std::wstring& action, const std::wstring& path);
+    // url is sent URL-encoded.
     void getJobPath(const std::wstring& cloudId, const std::wstring& requestId,
                     const std::wstring& url);
 
-    // True when the cloud's sync folder exists (or was made); otherwise, with
-    // showDialog, the folder-creation-failed dialog is shown.
+    // True, with its path in localPath, when the cloud's sync folder exists
+    // (or was made); otherwise false and, with showDialog, the
+    // folder-creation-failed dialog is shown.
     bool prepareLocalFolder(const std::wstring& cloudId, std::wstring& localPath,
                             FolderManager* folderManager, bool showDialog);
-    // Carries out the user's answer to a folder dialog; always true.
+    // Carries out the user's answer to a folder dialog (a retry or a
+    // restore); an answer it does not know does nothing. Always true: what
+    // fails shows a dialog of its own.
     bool handleSyncErrorDialogAction(const std::wstring& cloudId, const std::wstring& reason,
                                      const std::wstring& dialogType, const std::wstring& action,
                                      FolderManager* folderManager, const std::wstring& folderName,
                                      const std::wstring& folderLocation);
+    // "restore" after a missing folder restarts the job with "restorefiles";
+    // after a failed folder creation, puts the moved folders back. When that
+    // fails, the folder-restore-failed dialog is shown; other answers do
+    // nothing.
     void restoreJobFolder(const std::wstring& cloudId, const std::wstring& dialogType,
                           const std::wstring& action, FolderManager* folderManager,
                           const std::wstring& folderName, const std::wstring& folderLocation);

@@ -60,10 +60,13 @@ class XmlNodeList {
 // counts from 0. Text is UTF-8 inside the document and wide outside it.
 //
 // One parser belongs to one thread at a time; different parsers may be used
-// on different threads at once. No operation throws: a failure is the false,
-// null or empty result each one names, logged to the logger given at
-// construction or else to the utilities' log sink. Every operation but the
-// loads fails on a parser with no document loaded.
+// on different threads at once, and the static operations on any thread.
+// No operation throws: a failure is the false, null or empty result each one
+// names. A bad query, a refused node or name and most calls on a parser with
+// no document are logged, to the logger given at construction or else to the
+// utilities' log sink; a text (not a file) that does not parse and a query
+// that selects nothing are not. Every operation but the loads and the static
+// ones fails on a parser with no document loaded.
 class XMLParser {
   public:
     // logger, when given, must outlive the parser.
@@ -77,7 +80,9 @@ class XMLParser {
     // document held before is then kept. A declaration or a document type is
     // dropped unread, so no entity is ever expanded.
     bool initWithXMLString(const std::wstring& xml);
-    // The same document as loading "<name/>", made without parsing it.
+    // The same document as loading "<name/>", made without parsing it;
+    // false, unlogged and the document held kept, when name is not an XML
+    // name.
     bool initWithRootElement(std::wstring_view name);
     // The same from a file, its bytes read in their own declared encoding,
     // else as UTF-8 text; false (logged) when neither gives a document.
@@ -88,7 +93,8 @@ class XMLParser {
         return initWithUTF8XMLString(utf8.c_str());
     }
 
-    // Whether the query selects anything; false (logged) for a bad query.
+    // Whether the query selects anything; false (logged) for a bad query,
+    // false unlogged with no document.
     bool nodeExistsXQuery(std::wstring_view query);
     // The text of the first node selected (an attribute's value, an
     // element's concatenated text) into out; false, out untouched, when
@@ -108,9 +114,10 @@ class XMLParser {
         bool found = false;
     };
     // Each query read as stringValueForXQuery reads it, the element paths
-    // among them in one walk of the tree.
+    // among them in one walk of the tree; found tells each read's result.
     void stringValuesForXQueries(std::span<XQueryRead> reads);
-    // The first selected node when it is an element, else a null element.
+    // The first selected node when it is an element, else a null element
+    // (logged for a bad query).
     XmlElement getNodeForXQuery(std::wstring_view query);
     // Every selected node in document order, and their number in count; a
     // null list and 0 when nothing is selected or the query is bad.
@@ -118,7 +125,8 @@ class XMLParser {
     // The list's node at index when it is an element, else a null element.
     XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
     // The node's children of every kind, and their number in count; a null
-    // list and 0 for a null node or one without children.
+    // list and 0, unlogged, for a null node, one without children or no
+    // document.
     XmlNodeList getChildNodes(const XmlNode& node, long& count);
     // The top-level element into out; false with no document.
     bool getRootNode(XmlElement& out);
@@ -126,7 +134,7 @@ class XMLParser {
     // not an element.
     std::map<std::wstring, std::wstring> getAttrsMapOfNode(const XmlNode& node);
     // The node's children's names to their text, the first of a name
-    // winning; children without text are left out.
+    // winning; children without text are left out. Empty for a null node.
     std::map<std::wstring, std::wstring> getMapFromNode(const XmlNode& node);
 
     // Appends an element, with value as its text unless empty, under parent
@@ -136,8 +144,8 @@ class XMLParser {
     bool addChildToNode(std::wstring_view name, std::wstring_view value, const XmlNode& parent,
                         XmlElement& appended);
     // Appends newNode under parent: moved within one document, copied from
-    // another (which is left as it was). False for a null node or a move
-    // under itself.
+    // another (which is left as it was). False for a null node, a parent
+    // that cannot take it, or a move under itself.
     bool addChildToNode(const XmlNode& newNode, const XmlNode& parent);
     // Sets the attribute on an element, replacing its value when present.
     // False for a null node, one that is not an element, or a bad name.

@@ -13,8 +13,8 @@
 
 #include "host/HubServices.h"
 #include "host/HubTest.h"
-#include "host/ModuleLoader.h"
 #include "host/SyncEngineJobs.h"
+#include "support/ModuleLibraryFixture.h"
 
 namespace {
 
@@ -57,22 +57,8 @@ std::vector<std::string> rows(const std::string& path, const std::string& sql) {
     return out;
 }
 
-class MainRoadTest : public hub::HubTest {
+class MainRoadTest : public hub::ModuleLibraryFixture {
   protected:
-    hub::ModuleEntryPoints moduleEntryPoints() override {
-        std::string error;
-        module_ = hub::LoadedModule::open(QUILLBAY_MODULE_PATH, &error);
-        if (!module_) {
-            ADD_FAILURE() << error;
-            return {};
-        }
-        return module_->entryPoints();
-    }
-    void TearDown() override {
-        HubTest::TearDown();
-        module_.reset();
-    }
-
     void scriptServices() {
         // The first read of the active cloud is the first grant's: the
         // container's "SignInComplete" follows it 100 ms later, from another
@@ -112,7 +98,6 @@ class MainRoadTest : public hub::HubTest {
 
     std::size_t logCount(const std::wstring& text) { return hub().logsContaining(text).size(); }
 
-    std::unique_ptr<hub::LoadedModule> module_;
     std::shared_ptr<hub::PreferenceService> preferences_;
 };
 

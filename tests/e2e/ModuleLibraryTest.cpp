@@ -13,6 +13,7 @@
 #include "host/HubTest.h"
 #include "host/ModuleLoader.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "support/ModuleLibraryFixture.h"
 
 namespace {
 
@@ -64,24 +65,7 @@ TEST(ModuleExportsTest, LoaderRefusesALibraryThatDoesNotLoad) {
     EXPECT_FALSE(error.empty());
 }
 
-class ModuleLibraryTest : public hub::HubTest {
-  protected:
-    hub::ModuleEntryPoints moduleEntryPoints() override {
-        std::string error;
-        module_ = hub::LoadedModule::open(QUILLBAY_MODULE_PATH, &error);
-        if (!module_) {
-            ADD_FAILURE() << error;
-            return {};
-        }
-        return module_->entryPoints();
-    }
-    void TearDown() override {
-        HubTest::TearDown();
-        module_.reset();
-    }
-
-    std::unique_ptr<hub::LoadedModule> module_;
-};
+using ModuleLibraryTest = hub::ModuleLibraryFixture;
 
 TEST_F(ModuleLibraryTest, ConversationThroughTheLoadedLibrary) {
     ASSERT_NE(module_, nullptr);
