@@ -118,10 +118,11 @@ class FuzzHost {
         constexpr std::uint64_t kLocalFileSystem = 0xEF53;    // ext4
         constexpr std::uint64_t kNetworkFileSystem = 0x6969;  // NFS
         platform::setFileSystemTypeProbe([home = StringUtils::fromUTF8String(home_.path())](
-                                             const std::wstring& path, std::uint64_t& type) {
+                                             const std::wstring& path,
+                                             platform::FileSystemType& type) {
             const bool inside =
                 path.starts_with(home) && (path.size() == home.size() || path[home.size()] == L'/');
-            type = inside ? kLocalFileSystem : kNetworkFileSystem;
+            type.magic = inside ? kLocalFileSystem : kNetworkFileSystem;
             return true;
         });
     }

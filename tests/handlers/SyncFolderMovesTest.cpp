@@ -120,10 +120,11 @@ struct PickerCase {
 };
 
 TEST_F(SyncFolderMoveTest, PickerAnswers) {
-    platform::setFileSystemTypeProbe([this](const std::wstring& path, std::uint64_t& type) {
-        type = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
-        return true;
-    });
+    platform::setFileSystemTypeProbe(
+        [this](const std::wstring& path, platform::FileSystemType& type) {
+            type.magic = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
+            return true;
+        });
     fs::create_directories(fs::path(home().path()) / "nfs");
     const std::vector<PickerCase> cases = {
         {"a plain folder", kAcme, L"<documents>", L"Success", L"CHANGE_SYNC_LOCATION_DIALOG",
