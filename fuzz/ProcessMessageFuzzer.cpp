@@ -111,6 +111,16 @@ class FuzzHost {
         std::sort(names_.begin(), names_.end());
     }
 
+    // The module stops as a closing hub stops it, before the clock and the
+    // home it uses go; the home's folder goes with it.
+    ~FuzzHost() {
+        hub_->waitIdle();
+        hub_->finalize();
+        hub_.reset();
+        processorRegistry().destroyAll();
+        platform::setClock(nullptr);
+    }
+
     // A picker answer naming a real folder, then its confirmation, would move
     // the temporary sync folders out onto this machine: every folder outside
     // the temporary home is taken for a network drive, which the panel refuses.
@@ -242,6 +252,12 @@ FuzzHost* host = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     host = new FuzzHost();
+    // libFuzzer ends a run through exit() and never returns to a caller that
+    // could delete the host.
+    std::atexit([] {
+        delete host;
+        host = nullptr;
+    });
     return 0;
 }
 
