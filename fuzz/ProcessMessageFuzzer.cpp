@@ -111,6 +111,16 @@ class FuzzHost {
         std::sort(names_.begin(), names_.end());
     }
 
+    // The module stops as a closing hub stops it, before the clock and the
+    // home it uses go; the home's folder goes with it.
+    ~FuzzHost() {
+        hub_->waitIdle();
+        hub_->finalize();
+        hub_.reset();
+        processorRegistry().destroyAll();
+        platform::setClock(nullptr);
+    }
+
     // A picker answer naming a real folder, then its confirmation, would move
     // the temporary sync folders out onto this machine: every folder outside
     // the temporary home is taken for a network drive, which the panel refuses.
@@ -118,10 +128,11 @@ class FuzzHost {
         constexpr std::uint64_t kLocalFileSystem = 0xEF53;    // ext4
         constexpr std::uint64_t kNetworkFileSystem = 0x6969;  // NFS
         platform::setFileSystemTypeProbe([home = StringUtils::fromUTF8String(home_.path())](
-                                             const std::wstring& path, std::uint64_t& type) {
+                                             const std::wstring& path,
+                                             platform::FileSystemType& type) {
             const bool inside =
                 path.starts_with(home) && (path.size() == home.size() || path[home.size()] == L'/');
-            type = inside ? kLocalFileSystem : kNetworkFileSystem;
+            type.magic = inside ? kLocalFileSystem : kNetworkFileSystem;
             return true;
         });
     }
@@ -241,6 +252,12 @@ FuzzHost* host = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     host = new FuzzHost();
+    // libFuzzer ends a run through exit() and never returns to a caller that
+    // could delete the host.
+    std::atexit([] {
+        delete host;
+        host = nullptr;
+    });
     return 0;
 }
 

@@ -113,6 +113,11 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
                 L"FilePath recieve as empty in ShowFileOpenDialog_Response");
         return answerStatus(result, Status::kFailure);
     }
+    // A relative path would name another folder in every process that reads it.
+    if (path.front() != platform::kPathSeparator) {
+        hostLog(kLogError, kComponent, L"", L"The filepath %ls is not an absolute path", path);
+        return answerStatus(result, Status::kFailure);
+    }
 
     std::vector<std::wstring> syncFolders;
     {
@@ -136,11 +141,20 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
         hostLog(kLogInfo, kComponent, L"",
                 L"The filepath you selected is on a network drive and therefore can't be moved");
         ShowNetworkDriveErrorDialog(cloudId);
-    } else {
-        hostLog(kLogInfo, kComponent, L"",
-                L"The filepath you selected is fine and not on a network drive");
-        ShowChangeLocationDialog(cloudId, path);
+        return answerStatus(result, Status::kSuccess);
     }
+    // The move would record the place even where no folder can be made (the
+    // sync folders may be missing and have nothing to move), and the jobs
+    // would find no folder after the next start.
+    if (!platform::isWritableDirectory(path)) {
+        hostLog(kLogError, kComponent, L"",
+                L"The filepath %ls is not a folder that can be written. Error: %d", path,
+                platform::lastError());
+        return answerStatus(result, Status::kFailure);
+    }
+    hostLog(kLogInfo, kComponent, L"",
+            L"The filepath you selected is fine and not on a network drive");
+    ShowChangeLocationDialog(cloudId, path);
     return answerStatus(result, Status::kSuccess);
 }
 

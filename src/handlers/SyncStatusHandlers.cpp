@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "applet/AppletIds.h"
 #include "applet/CmdCtrClient.h"
@@ -30,12 +31,15 @@ namespace {
 constexpr const wchar_t* kComponent = L"VantorUIBrindleMessageProcessor";
 constexpr const wchar_t* kViewComponent = L"VantorBLMessageProcessor";
 
-// The leading decimal number of a text, 0 when there is none; clamped to
-// the 32-bit range.
-std::int32_t leadingInt(const std::wstring& text) {
+// A count or a time of a progress message: the leading decimal number of its
+// text, 0 when there is none, clamped to the 32-bit range. No count or time
+// is below zero, so a negative one is taken as absent, like a missing
+// element: the record keeps what it had and the text keeps its placeholder.
+std::optional<std::int32_t> progressValue(bool found, const std::wstring& text) {
+    if (!found) return std::nullopt;
     const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+    if (value < 0) return std::nullopt;
     if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(value);
 }
 
@@ -211,36 +215,35 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
                                      {L"//message/total"sv, &total},
                                      {L"//message/timeleft"sv, &timeLeft}};
     parser.stringValuesForXQueries(reads);
-    const bool hasItems = reads[1].found;
-    const bool hasTotal = reads[2].found;
-    const bool hasTimeLeft = reads[3].found;
+    const std::optional<std::int32_t> filesSynced = progressValue(reads[1].found, items);
+    const std::optional<std::int32_t> totalFiles = progressValue(reads[2].found, total);
+    const std::optional<std::int32_t> seconds = progressValue(reads[3].found, timeLeft);
     StatusBarData bar;
     bar.message = syncState.text(SyncText::StatusBarSyncingText);
     bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
-    const std::int32_t seconds = hasTimeLeft ? leadingInt(timeLeft) : 0;
     std::int32_t viewState;
     {
         platform::LockGuard lock(stateLock);
         CloudSyncRecord& record = syncState[cloudId];
-        if (hasItems) record.filesSynced = leadingInt(items);
-        if (hasTotal) record.totalFiles = leadingInt(total);
-        if (hasTimeLeft) record.secondsLeft = seconds;
+        if (filesSynced) record.filesSynced = *filesSynced;
+        if (totalFiles) record.totalFiles = *totalFiles;
+        if (seconds) record.secondsLeft = *seconds;
         viewState = record.viewState;
     }
-    if (hasItems) StringUtils::replaceAll(bar.message, L"@#<filesSynced>@#"sv, items);
-    if (hasTotal) StringUtils::replaceAll(bar.message, L"@#<totalFiles>@#"sv, total);
-    if (hasTimeLeft) {
+    if (filesSynced) StringUtils::replaceAll(bar.message, L"@#<filesSynced>@#"sv, items);
+    if (totalFiles) StringUtils::replaceAll(bar.message, L"@#<totalFiles>@#"sv, total);
+    if (seconds) {
         std::wstring text;
         std::int32_t amount;
-        if (seconds / 60 == 0) {
+        if (*seconds / 60 == 0) {
             text = syncState.text(SyncText::SecondText);
-            amount = seconds;
-        } else if (seconds / 60 / 60 == 0) {
+            amount = *seconds;
+        } else if (*seconds / 60 / 60 == 0) {
             text = syncState.text(SyncText::MinuteText);
-            amount = seconds / 60;
+            amount = *seconds / 60;
         } else {
             text = syncState.text(SyncText::HourText);
-            amount = seconds / 60 / 60;
+            amount = *seconds / 60 / 60;
         }
         StringUtils::replaceAll(text, L"@#<time>@#"sv, StringUtils::decimalText(amount));
         StringUtils::replaceAll(bar.progress, L"@#<timeLeft>@#"sv, text);

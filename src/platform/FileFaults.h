@@ -16,6 +16,7 @@ enum class FileOperation {
     kCopy,             // copyFile, copySymlink (matches the source or the destination)
     kOpen,             // readFile
     kCreateDirectory,  // createDirectoryTree (matches the path asked for)
+    kWriteAccess,      // isWritableDirectory (matches the path asked for)
 };
 
 // The next `count` operations of that kind on the path fail with the error.

@@ -4,11 +4,14 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/Files.h"
@@ -152,17 +155,26 @@ constexpr std::uint64_t kNetworkFileSystems[] = {
     0xFF534D42,  // CIFS
     0xFE534D42,  // SMB2
     0x01021997,  // 9p
-    0x65735546,  // FUSE
 };
+constexpr std::uint64_t kFuse = 0x65735546;
 
-bool statfsType(const std::wstring& path, std::uint64_t& type) {
+// FUSE serves disks of this machine (ntfs-3g, exfat-fuse) as well as shares
+// and cloud stores (sshfs, rclone, s3fs, gvfs), and the second kind has no end
+// of members. The kernel names a FUSE mount backed by a block device
+// "fuseblk": that one is local. Every other FUSE mount is taken for a network
+// one, since refusing a local folder costs the user less than syncing into a
+// share.
+bool isNetworkFuseMount(const std::wstring& mountType) { return mountType != L"fuseblk"; }
+
+bool statfsType(const std::wstring& path, FileSystemType& type) {
     const std::string native = toUtf8(path);
     struct statfs info {};
     if (::statfs(native.c_str(), &info) != 0) {
         setLastErrorFromErrno();
         return false;
     }
-    type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.f_type));
+    type.magic = static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.f_type));
+    if (type.magic == kFuse) type.mountType = mountTableType(path);
     return true;
 }
 
@@ -305,6 +317,31 @@ void setFileSystemTypeProbe(FileSystemTypeProbe probe) {
     installedProbe = std::move(probe);
 }
 
+// The mount is found by the device number that it and the path share.
+std::wstring mountTableType(const std::wstring& path) {
+    struct stat info {};
+    if (::stat(toUtf8(path).c_str(), &info) != 0) return {};
+    const std::string device =
+        std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    std::vector<std::string> lines;
+    bool endsWithNewline = true;
+    if (!readLines("/proc/self/mountinfo", lines, endsWithNewline)) return {};
+    // "id parent major:minor root mount-point options [tags] - type source ..."
+    for (const std::string& line : lines) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        if (numbers != device) continue;
+        const std::size_t separator = line.find(" - ");
+        if (separator == std::string::npos) return {};
+        std::istringstream rest(line.substr(separator + 3));
+        std::string type;
+        rest >> type;
+        return fromUtf8(type.c_str());
+    }
+    return {};
+}
+
 bool isNetworkPath(const std::wstring& path) {
     if (path.starts_with(L"//")) return true;
     FileSystemTypeProbe probe;
@@ -313,10 +350,11 @@ bool isNetworkPath(const std::wstring& path) {
         probe = installedProbe;
     }
     const std::wstring existing = nearestExisting(path);
-    std::uint64_t type = 0;
+    FileSystemType type;
     if (!(probe ? probe(existing, type) : statfsType(existing, type))) return false;
+    if (type.magic == kFuse) return isNetworkFuseMount(type.mountType);
     for (std::uint64_t network : kNetworkFileSystems) {
-        if (type == network) return true;
+        if (type.magic == network) return true;
     }
     return false;
 }

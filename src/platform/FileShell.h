@@ -38,14 +38,24 @@ bool openFolderInFileManager(const std::wstring& path);
 // "b/"); a path without a separator is its own name.
 std::wstring pathFileName(const std::wstring& path);
 
-// The type of the file system that holds an existing path (statfs's f_type);
-// false when it cannot be read. Tests install a probe in its place.
-using FileSystemTypeProbe = std::function<bool(const std::wstring& path, std::uint64_t& type)>;
+// The file system that holds an existing path: statfs's f_type and, for a
+// FUSE mount, its type in the mount table ("fuseblk", "fuse.sshfs"; empty
+// when the table does not say).
+struct FileSystemType {
+    std::uint64_t magic = 0;
+    std::wstring mountType;
+};
+// False when the type cannot be read. Tests install a probe in its place.
+using FileSystemTypeProbe = std::function<bool(const std::wstring& path, FileSystemType& type)>;
 // An empty probe restores the default.
 void setFileSystemTypeProbe(FileSystemTypeProbe probe);
+// The type that the mount table (/proc/self/mountinfo) gives the mount that
+// holds an existing path; empty when the path or the table cannot be read.
+std::wstring mountTableType(const std::wstring& path);
 // The path lies on another machine: it begins with "//", or its nearest
-// existing folder is on a network file system (NFS, SMB/CIFS, 9p or FUSE,
-// which is where sshfs and the desktop's network mounts live).
+// existing folder is on a network file system (NFS, SMB/CIFS, 9p), or on a
+// FUSE mount that is not backed by a block device (sshfs, rclone, s3fs, the
+// desktop's network mounts).
 bool isNetworkPath(const std::wstring& path);
 
 }  // namespace platform

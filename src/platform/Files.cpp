@@ -216,6 +216,28 @@ bool isDirectory(const std::wstring& path) {
     return fileStatus(path, st) && st.type == FileType::kDirectory;
 }
 
+bool isWritableDirectory(const std::wstring& path) {
+    if (takeFileFault(FileOperation::kWriteAccess, path)) return false;
+    std::string native;
+    if (!toNative(path, native)) return false;
+    if (native.front() != '/') {
+        setLastError(kErrorBadPathname);
+        return false;
+    }
+    FileStatus st;
+    if (!fileStatus(path, st)) return false;
+    if (st.type != FileType::kDirectory) {
+        setLastError(kErrorDirectory);
+        return false;
+    }
+    // The effective ids decide, as they do for the writes that follow.
+    if (::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t fileAttributes(const std::wstring& path) {
     FileStatus st;
     if (!linkStatus(path, st)) return kInvalidAttributes;

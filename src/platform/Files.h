@@ -28,6 +28,11 @@ bool fileStatus(const std::wstring& path, FileStatus& out);
 bool pathExists(const std::wstring& path);
 // A folder is at the path, or a link to one.
 bool isDirectory(const std::wstring& path);
+// The path is absolute and names a folder (or a link to one) in which this
+// process may make new entries: its permissions and its file system allow
+// writing there. Root passes the permission check, but not a read-only file
+// system or a folder the kernel serves (such as /proc/1).
+bool isWritableDirectory(const std::wstring& path);
 
 // File attributes in the Windows bit layout, for code and log lines that
 // speak of them. Read-only is a missing owner write bit; hidden is a listing

@@ -120,10 +120,11 @@ struct PickerCase {
 };
 
 TEST_F(SyncFolderMoveTest, PickerAnswers) {
-    platform::setFileSystemTypeProbe([this](const std::wstring& path, std::uint64_t& type) {
-        type = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
-        return true;
-    });
+    platform::setFileSystemTypeProbe(
+        [this](const std::wstring& path, platform::FileSystemType& type) {
+            type.magic = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
+            return true;
+        });
     fs::create_directories(fs::path(home().path()) / "nfs");
     const std::vector<PickerCase> cases = {
         {"a plain folder", kAcme, L"<documents>", L"Success", L"CHANGE_SYNC_LOCATION_DIALOG",
@@ -191,6 +192,63 @@ TEST_F(SyncFolderMoveTest, PickerAnswers) {
     }
     EXPECT_EQ(fromContainer(L"ShowFileOpenDialog_Response", L"<data>").reply, L"Failure");
     EXPECT_TRUE(hasLog(L"Unable to parse xml inside ShowFileOpenDialog_Response"));
+}
+
+// A place the folders cannot go is refused at the picker's answer, so no
+// dialog offers it and nothing is stored: also when the sync folder is
+// missing, where the move would only have recorded the new place.
+TEST_F(SyncFolderMoveTest, PickedPlacesThatCannotHoldTheFolders) {
+    struct Case {
+        const char* label;
+        std::wstring path;  // "<home>" stands for the temporary home
+        bool accepted;
+        const wchar_t* log;
+    };
+    const std::vector<Case> cases = {
+        {"a relative path", L"rel-target", false,
+         L"The filepath rel-target is not an absolute path"},
+        {"a folder the kernel serves", L"/proc/1", false,
+         L"The filepath /proc/1 is not a folder that can be written"},
+        {"a file", L"<home>/notes.txt", false, L"is not a folder that can be written. Error: 267"},
+        {"a missing folder", L"<home>/Gone", false,
+         L"is not a folder that can be written. Error: 2"},
+        {"a folder that refuses writing", L"<home>/Locked", false,
+         L"is not a folder that can be written. Error: 5"},
+        {"a folder that can be written", L"<home>/Documents", true, kFine},
+    };
+    for (const bool folderMissing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (folderMissing ? ", the folder missing" : ""));
+            // A fresh home, database and panel for each case.
+            TearDown();
+            SetUp();
+            p->tqePrivate.setActiveCloud(kAcme, L"Acme");
+            const fs::path root(home().path());
+            std::ofstream(root / "notes.txt") << "n";
+            fs::create_directories(root / "Locked");
+            platform::injectFileFault(platform::FileOperation::kWriteAccess, wide(root / "Locked"),
+                                      5);
+            if (folderMissing) fs::remove_all(narrow(folders[kAcme]));
+            std::wstring path = c.path;
+            StringUtils::replaceAll(path, L"<home>", wide(root));
+            hub().clearRecords();
+
+            EXPECT_EQ(
+                fromContainer(L"ShowFileOpenDialog_Response", pickerAnswer(kAcme, path)).reply,
+                c.accepted ? L"Success" : L"Failure");
+            EXPECT_TRUE(hasLog(c.log));
+            EXPECT_EQ(hub().countSent(L"CHANGE_SYNC_LOCATION_DIALOG"), c.accepted ? 1u : 0u);
+            EXPECT_TRUE(c.accepted || p->canSelfUpdate);
+            EXPECT_EQ(fromUI(L"MoveSyncFolderClicked", dialogContext(kAcme, path)).reply,
+                      c.accepted ? L"Success" : L"Failure");
+            for (const auto& [cloudId, old] : folders) {
+                SCOPED_TRACE(StringUtils::toUTF8String(cloudId));
+                const std::wstring moved = wide(fs::path(narrow(path)) / narrow(old).filename());
+                EXPECT_EQ(syncFolder(cloudId), c.accepted ? moved : old);
+                EXPECT_EQ(customLocation(cloudId), c.accepted ? path : L"");
+            }
+        }
+    }
 }
 
 // ---- The dialogs' answers --------------------------------------------------

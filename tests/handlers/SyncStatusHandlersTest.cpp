@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,6 +235,52 @@ TEST_F(SyncStatusHandlersTest, ProgressForACloudThatIsNotSyncingOnlyCounts) {
     fromEngine(L"sync.out.notify.job.progress", message(kPublicCloud, L""));
     EXPECT_EQ(record().filesSynced, 7);
     EXPECT_EQ(record().secondsLeft, 61);
+}
+
+// A negative count or time is taken as absent: the record keeps the value
+// of the progress before (3 of 10, 125 s) and the text its placeholder; the
+// other values of the message count as usual.
+TEST_F(SyncStatusHandlersTest, NegativeProgressValuesCountAsAbsent) {
+    struct Case {
+        const wchar_t* items;
+        const wchar_t* total;
+        const wchar_t* timeLeft;
+        const wchar_t* message;
+        const wchar_t* progress;
+        const wchar_t* counts;
+        std::int32_t secondsLeft;
+    };
+    const std::vector<Case> cases = {
+        {L"-5", L"-1", L"-1", L"Syncing @#<filesSynced>@# of @#<totalFiles>@#",
+         L"@#<timeLeft>@# left", L"3/10", 125},
+        {L"4", L"-1", L"30", L"Syncing 4 of @#<totalFiles>@#", L"30 s left", L"4/10", 30},
+        {L"-1", L"12", L"-60", L"Syncing @#<filesSynced>@# of 12", L"@#<timeLeft>@# left", L"3/12",
+         125},
+        {L"-2147483649", L"11", L"-7200", L"Syncing @#<filesSynced>@# of 11",
+         L"@#<timeLeft>@# left", L"3/11", 125},
+        {L"-0", L"0", L"0", L"Syncing -0 of 0", L"0 s left", L"0/0", 0},
+        {L"5", L"99999999999", L"99999999999", L"Syncing 5 of 99999999999", L"596523 h left",
+         L"5/2147483647", INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        restart();
+        fromEngine(L"sync.out.notify.job.status",
+                   status(kPublicCloud, L"syncing", L"transferring"));
+        fromEngine(L"sync.out.notify.job.progress", progress(kPublicCloud, L"3", L"10", L"125"));
+        EXPECT_EQ(fromEngine(L"sync.out.notify.job.progress",
+                             progress(kPublicCloud, c.items, c.total, c.timeLeft))
+                      .reply,
+                  L"Success")
+            << c.items;
+        auto bar = hub_->lastSent(L"ShowStatusBar");
+        ASSERT_TRUE(bar.has_value());
+        EXPECT_EQ(xpath(bar->record.payload, L"//message"), c.message) << c.items;
+        EXPECT_EQ(xpath(bar->record.payload, L"//progress"), c.progress) << c.items;
+        const std::wstring counts = payloadsOf(L"File_Syncing_Status").back();
+        EXPECT_EQ(xpath(counts, L"//fileSynced") + L"/" + xpath(counts, L"//totalFiles"), c.counts)
+            << c.items;
+        EXPECT_EQ(record().secondsLeft, c.secondsLeft) << c.items;
+    }
 }
 
 TEST_F(SyncStatusHandlersTest, QuotaFigures) {
