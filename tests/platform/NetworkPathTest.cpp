@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FileShell.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 #include "utils/TempFolder.h"
 
@@ -18,10 +19,9 @@ std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(pat
 
 class NetworkPathTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::setFileSystemTypeProbe(nullptr); }
     // Every probed path is noted; the mount at `share` is of the given type.
     void mount(const fs::path& share, std::uint64_t type) {
-        platform::setFileSystemTypeProbe(
+        seams.setFileSystemTypeProbe(
             [this, share, type](const std::wstring& path, std::uint64_t& out) {
                 probed.push_back(path);
                 out = path.starts_with(wide(share)) ? type : 0xEF53;  // else ext4
@@ -30,6 +30,7 @@ class NetworkPathTest : public ::testing::Test {
     }
     TempFolder temp;
     std::vector<std::wstring> probed;
+    test_support::TestSeams seams;
 };
 
 TEST_F(NetworkPathTest, TwoLeadingSeparatorsNameAShare) {
