@@ -18,6 +18,7 @@
 #include "host/TestEnvironment.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/ManualClock.h"
+#include "tests/support/TestSeams.h"
 #include "utils/StringUtils.h"
 
 namespace hub {
@@ -41,8 +42,8 @@ class HubTest : public ::testing::Test {
     void SetUp() override {
         home_ = std::make_unique<TemporaryHome>();
         clock_ = std::make_unique<platform::ManualClock>(autoAdvanceClock());
-        platform::setClock(clock_.get());
-        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        seams_.setClock(clock_.get());
+        seams_.useFreshProcessor();
         hub_ = std::make_unique<StandInHub>(moduleEntryPoints());
     }
 
@@ -55,14 +56,11 @@ class HubTest : public ::testing::Test {
         }
         hub_.reset();
         processorRegistry().destroyAll();
-        platform::setClock(nullptr);
+        // The clock back to real time, a fresh processor and no log sinks:
+        // the next test starts, as the module does, with no logger until
+        // initialize.
+        seams_.reset();
         clock_.reset();
-        QuillbayBLMessageProcessor::ResetInstanceForTesting();
-        // The log sinks are the core's globals: the next test starts, as the
-        // module does, with no logger until initialize.
-        HostLogCallback.store(nullptr);
-        UtilityLogger.callback.store(nullptr);
-        UtilityLogger.object.store(nullptr);
         home_.reset();
     }
 
@@ -94,6 +92,8 @@ class HubTest : public ::testing::Test {
     bool failOnHubProblems_ = true;
     std::unique_ptr<TemporaryHome> home_;
     std::unique_ptr<platform::ManualClock> clock_;
+    // Between the clock and the hub: it goes after the hub, before the clock.
+    test_support::TestSeams seams_;
     std::unique_ptr<StandInHub> hub_;
 };
 

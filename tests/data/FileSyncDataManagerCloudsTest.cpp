@@ -27,12 +27,7 @@ class FileSyncDataManagerCloudsTest : public datatest::ManagerTest {
         ASSERT_TRUE(manager.initDatabase());
         profile = home.root / "home";
         manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-        platform::setClock(&clock);
-    }
-    void TearDown() override {
-        platform::setClock(nullptr);
-        platform::clearFileFaults();
-        ManagerTest::TearDown();
+        seams.setClock(&clock);
     }
 
     platform::ManualClock clock;
@@ -186,8 +181,8 @@ TEST_F(FileSyncDataManagerCloudsTest, FailedRenameStopsTheUpdate) {
     ASSERT_TRUE(manager.updateCurrentUserCloudsData({{L"c1", L"Design Team"}}));
     const fs::path folder = profile / "Tessaly Files (Design Team)";
     fs::create_directories(folder);
-    platform::injectFileFault(platform::FileOperation::kRename, wide(folder),
-                              platform::kErrorSharingViolation, 2);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(folder),
+                          platform::kErrorSharingViolation, 2);
     EXPECT_FALSE(manager.updateCurrentUserCloudsData({{L"c1", L"Studio"}}));
     EXPECT_TRUE(
         datatest::hasLog(kLogError, L"Unable to rename user Tessaly folder name for cloudID : c1"));

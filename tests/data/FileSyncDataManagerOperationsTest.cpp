@@ -346,6 +346,7 @@ std::vector<Step> signInSteps() {
 class FileSyncDataManagerWriteFaultTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten) {
+    test_support::TestSeams seams;
     const bool grouped = GetParam();
     const std::vector<Step> steps = signInSteps();
 
@@ -357,12 +358,12 @@ TEST_P(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten)
         auto manager = makeManager(kSignInUser);
         ASSERT_TRUE(manager->initDatabase());
         WriteFault counter;
-        SqliteDBWrapper::setStatementFaultHook(WriteFault::hook, &counter);
+        seams.setStatementFaultHook(WriteFault::hook, &counter);
         for (const Step& step : steps) {
             writesBefore.push_back(counter.writes);
             ASSERT_TRUE(step(*manager));
         }
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        seams.setStatementFaultHook(nullptr, nullptr);
         totalWrites = counter.writes;
     }
     writesBefore.push_back(totalWrites);
@@ -394,7 +395,7 @@ TEST_P(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten)
         ASSERT_TRUE(manager->initDatabase());
         WriteFault fault;
         fault.failAt = failAt;
-        SqliteDBWrapper::setStatementFaultHook(WriteFault::hook, &fault);
+        seams.setStatementFaultHook(WriteFault::hook, &fault);
         {
             auto batch = grouped ? std::make_unique<FileSyncDataManager::WriteBatch>(manager.get())
                                  : nullptr;
@@ -407,7 +408,7 @@ TEST_P(FileSyncDataManagerWriteFaultTest, AFailingWriteLeavesNothingHalfWritten)
                 probe.exec("ROLLBACK");
             }
         }
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        seams.setStatementFaultHook(nullptr, nullptr);
         // The group is committed whole once it ends.
         RawDb probe(dbFile);
         EXPECT_EQ(probe.exec("BEGIN IMMEDIATE"), SQLITE_OK);
@@ -458,7 +459,7 @@ TEST_F(FileSyncDataManagerOperationsTest, FailedCommitIsUndoneAndReported) {
     manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
     failStatement("COMMIT", SQLITE_BUSY);
     EXPECT_FALSE(manager.addNewRecordInUsersTable());
-    SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+    seams.setStatementFaultHook(nullptr, nullptr);
     // The line names the commit's own code, not that of the ROLLBACK after it.
     EXPECT_TRUE(hasLog(kLogError,
                        L"Not able to add record in Users table. Error code : 5, and Error msg : "
@@ -471,14 +472,14 @@ TEST_F(FileSyncDataManagerOperationsTest, FailedCommitIsUndoneAndReported) {
 
 TEST_F(FileSyncDataManagerOperationsTest, FailureIsLoggedWithCodeAndText) {
     manager.setCurrentUser({L"a@example.com", L"u1", L"type1"});
-    SqliteDBWrapper::setStatementFaultHook(
+    seams.setStatementFaultHook(
         [](const std::string& sql, void*) {
             return sql.rfind("UPDATE ", 0) == 0 ? SQLITE_FULL : SQLITE_OK;
         },
         nullptr);
     EXPECT_FALSE(manager.setSyncStatus(L"c1", L"on"));
     EXPECT_FALSE(manager.setFavorite(L"c1", L"no"));
-    SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+    seams.setStatementFaultHook(nullptr, nullptr);
     EXPECT_TRUE(hasLog(kLogError,
                        L"Not able to insert sync status in local db. Error code - 13, and Error "
                        L"msg - Sqlite Error: Insertion failed because database is full"));

@@ -288,7 +288,7 @@ TEST_F(FileSyncDataManagerSchemaTest, FailingStepIsRolledBackAsAWhole) {
     // A disk error keeps the file, so what the step left behind can be seen.
     failStatement("DROP TABLE bucket_path_mapping_Old", SQLITE_IOERR);
     EXPECT_FALSE(manager.initDatabase());
-    SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+    seams.setStatementFaultHook(nullptr, nullptr);
     EXPECT_TRUE(hasLog(kLogWarning, L"Loading schema version 5"));
     EXPECT_TRUE(
         hasLog(kLogError, L"Processing schema statement: DROP TABLE bucket_path_mapping_Old"));
@@ -326,7 +326,7 @@ TEST_F(FileSyncDataManagerSchemaTest, EnvironmentalFailuresKeepTheFile) {
         failStatement(c.failingStatement, c.code);
         clearLog();
         EXPECT_FALSE(local.initDatabase());
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+        seams.setStatementFaultHook(nullptr, nullptr);
         EXPECT_EQ(readBytes(dbFile), before);
         EXPECT_TRUE(eventErrorCodes().empty());
         EXPECT_TRUE(hasLogAtLevel(kLogSevere));
@@ -343,7 +343,7 @@ TEST_F(FileSyncDataManagerSchemaTest, FailedAdoptionOnABusyDiskIsTriedAgainNextS
     writeLegacyDatabase(legacyFile);
     failStatement("DROP TABLE folders_Old", SQLITE_BUSY);
     EXPECT_FALSE(manager.initDatabase());
-    SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+    seams.setStatementFaultHook(nullptr, nullptr);
     EXPECT_FALSE(fs::exists(dbFile));
     ASSERT_TRUE(makeManager()->initDatabase());
     RawDb raw(dbFile);
@@ -359,10 +359,10 @@ TEST_F(FileSyncDataManagerSchemaTest, DataFolderIsCreatedBeforeTheFirstOpen) {
 }
 
 TEST_F(FileSyncDataManagerSchemaTest, DataFolderThatCannotBeMadeLeavesThePanelWithoutDatabase) {
-    platform::injectFileFault(platform::FileOperation::kCreateDirectory,
-                              dbFile.parent_path().wstring(), platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kCreateDirectory, dbFile.parent_path().wstring(),
+                          platform::kErrorAccessDenied, 10);
     EXPECT_FALSE(manager.initDatabase());
-    platform::clearFileFaults();
+    seams.clearFileFaults();
     EXPECT_TRUE(eventErrorCodes().empty());
     EXPECT_TRUE(hasLogAtLevel(kLogSevere));
     EXPECT_FALSE(manager.isDatabaseOpen());
@@ -426,10 +426,10 @@ TEST_F(FileSyncDataManagerRebuildTest, JournalThatCannotBeDeletedDoesNotStopTheR
     writeDamagedFile(dbFile);
     const fs::path journal = dbFile.parent_path() / "filesync.db-journal";
     std::ofstream(journal) << "stale";
-    platform::injectFileFault(platform::FileOperation::kDelete, journal.wstring(),
-                              platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kDelete, journal.wstring(),
+                          platform::kErrorAccessDenied, 10);
     EXPECT_TRUE(manager.initDatabase());
-    platform::clearFileFaults();
+    seams.clearFileFaults();
     EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
     std::wstring id;
     EXPECT_TRUE(manager.getLastActiveUserId(id));
@@ -455,10 +455,10 @@ TEST_F(FileSyncDataManagerRebuildTest, RebuildEventIsSentWithoutTheDatabaseLock)
 
 TEST_F(FileSyncDataManagerRebuildTest, DatabaseThatCannotBeDeletedLeavesThePanelWithoutDatabase) {
     writeDamagedFile(dbFile);
-    platform::injectFileFault(platform::FileOperation::kDelete, dbFile.wstring(),
-                              platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kDelete, dbFile.wstring(),
+                          platform::kErrorAccessDenied, 10);
     EXPECT_FALSE(manager.initDatabase());
-    platform::clearFileFaults();
+    seams.clearFileFaults();
     EXPECT_EQ(eventErrorCodes(), std::vector<std::wstring>{L"SQLITE_CORRUPT"});
     EXPECT_EQ(readBytes(dbFile), std::string(2048, 'Q'));
     EXPECT_FALSE(manager.isDatabaseOpen());

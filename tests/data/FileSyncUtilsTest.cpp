@@ -17,6 +17,7 @@
 #include "platform/FileFaults.h"
 #include "platform/ManualClock.h"
 #include "platform/Platform.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 
 namespace fs = std::filesystem;
@@ -75,14 +76,10 @@ class FileSyncUtilsTest : public ::testing::Test {
     void SetUp() override {
         root = fs::path(std::getenv("HOME"));
         datatest::clearLog();
-        HostLogCallback.store(&datatest::recordLog);
-        platform::setClock(&clock);
+        seams.setHostLog(&datatest::recordLog);
+        seams.setClock(&clock);
     }
-    void TearDown() override {
-        platform::clearFileFaults();
-        platform::setClock(nullptr);
-        HostLogCallback.store(nullptr);
-    }
+    void TearDown() override { seams.reset(); }
 
     int fileSyncUtilsLines(int level) {
         int n = 0;
@@ -100,6 +97,7 @@ class FileSyncUtilsTest : public ::testing::Test {
     hub::TemporaryHome home;
     platform::ManualClock clock;
     fs::path root;
+    test_support::TestSeams seams;
 };
 
 TEST_F(FileSyncUtilsTest, ArchivedNameIsTheFirstFreeNumber) {
@@ -117,8 +115,7 @@ TEST_F(FileSyncUtilsTest, RenameToArchivedNameSkipsTakenAndRefusedNames) {
     makeArchived(folder, 1, 2);
     const std::wstring third = wide(folder) + L" (archived) (3)";
     // A refusal that the permission repair cannot lift either.
-    platform::injectFileFault(platform::FileOperation::kRename, third, platform::kErrorAccessDenied,
-                              2);
+    seams.injectFileFault(platform::FileOperation::kRename, third, platform::kErrorAccessDenied, 2);
     ASSERT_TRUE(FileSyncUtils::renameToArchivedName(wide(folder)));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(fs::exists(fs::path(folder.string() + " (archived) (3)")));
@@ -164,8 +161,8 @@ TEST_F(FileSyncUtilsTest, TakenDestinationGivesTheSourceAnArchivedName) {
 
 TEST_F(FileSyncUtilsTest, RefusedRenameIsTriedOnceMoreAfterHalfASecond) {
     writeFile(root / "old" / "a.txt");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
-                              platform::kErrorSharingViolation, 1);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
+                          platform::kErrorSharingViolation, 1);
     std::wstring out;
     ASSERT_TRUE(FileSyncUtils::renamePathToPath(wide(root / "old"), wide(root / "new"), out));
     EXPECT_EQ(out, wide(root / "new"));
@@ -180,12 +177,12 @@ TEST_F(FileSyncUtilsTest, SecondRefusalNamesTheProcessesThatHoldFiles) {
     writeFile(root / "old" / "held.txt");
     HoldingChild child(root / "old" / "held.txt");
     ASSERT_TRUE(child.ready);
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
-                              platform::kErrorSharingViolation, 2);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
+                          platform::kErrorSharingViolation, 2);
     // Time moves only when this thread moves it: first the retry delay, then
     // slowly, so that the process scan's waits see its worker answer.
     platform::ManualClock manual(false);
-    platform::setClock(&manual);
+    seams.setClock(&manual);
     std::atomic<bool> finished{false};
     std::thread timeKeeper([&] {
         while (manual.sleeps().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -199,7 +196,7 @@ TEST_F(FileSyncUtilsTest, SecondRefusalNamesTheProcessesThatHoldFiles) {
     EXPECT_FALSE(FileSyncUtils::renamePathToPath(wide(root / "old"), wide(root / "new"), out));
     finished = true;
     timeKeeper.join();
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     EXPECT_EQ(out, L"untouched");
     EXPECT_EQ(manual.sleeps(), std::vector<std::int64_t>{500});
     int lockedLines = 0;
@@ -218,8 +215,8 @@ TEST_F(FileSyncUtilsTest, MoveAcrossFileSystemsCopiesAndDeletes) {
     writeFile(root / "old" / "a.txt", "one");
     writeFile(root / "old" / "sub" / "b.txt", "two");
     fs::create_symlink("/etc", root / "old" / "link");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
-                              platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
+                          platform::kErrorNotSameDevice);
     bool cleanUpFailed = false;
     ASSERT_TRUE(
         FileSyncUtils::moveFolder(wide(root / "old"), wide(root / "D" / "new"), cleanUpFailed));
@@ -234,10 +231,10 @@ TEST_F(FileSyncUtilsTest, MoveAcrossFileSystemsCopiesAndDeletes) {
 TEST_F(FileSyncUtilsTest, MoveWhoseOldFolderCannotBeRemovedSetsTheFlag) {
     writeFile(root / "old" / "a.txt", "one");
     writeFile(root / "old" / "stuck.txt", "two");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
-                              platform::kErrorNotSameDevice);
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(root / "old" / "stuck.txt"),
-                              platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
+                          platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(root / "old" / "stuck.txt"),
+                          platform::kErrorAccessDenied, 10);
     bool cleanUpFailed = false;
     ASSERT_TRUE(FileSyncUtils::moveFolder(wide(root / "old"), wide(root / "new"), cleanUpFailed));
     EXPECT_TRUE(cleanUpFailed);
@@ -261,10 +258,10 @@ TEST_F(FileSyncUtilsTest, MoveIntoAnExistingFolderMergesAndOverwrites) {
 TEST_F(FileSyncUtilsTest, FailedCopyRemovesOnlyTheFolderItMade) {
     writeFile(root / "old" / "a.txt");
     writeFile(root / "old" / "b.txt");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
-                              platform::kErrorNotSameDevice, 2);
-    platform::injectFileFault(platform::FileOperation::kCopy, wide(root / "old" / "b.txt"),
-                              platform::kErrorDiskFull, 4);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "old"),
+                          platform::kErrorNotSameDevice, 2);
+    seams.injectFileFault(platform::FileOperation::kCopy, wide(root / "old" / "b.txt"),
+                          platform::kErrorDiskFull, 4);
     bool cleanUpFailed = false;
     EXPECT_FALSE(FileSyncUtils::moveFolder(wide(root / "old"), wide(root / "made"), cleanUpFailed));
     EXPECT_FALSE(fs::exists(root / "made"));
@@ -286,8 +283,8 @@ TEST_F(FileSyncUtilsTest, MoveOfAMissingSourceOrAFileChangesNothing) {
     EXPECT_FALSE(fs::exists(root / "new"));
     writeFile(root / "file.txt");
     // A rename of a file would succeed, so it is refused to make the copy path run.
-    platform::injectFileFault(platform::FileOperation::kRename, wide(root / "file.txt"),
-                              platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(root / "file.txt"),
+                          platform::kErrorNotSameDevice);
     EXPECT_FALSE(
         FileSyncUtils::moveFolder(wide(root / "file.txt"), wide(root / "new"), cleanUpFailed));
     EXPECT_FALSE(fs::exists(root / "new"));

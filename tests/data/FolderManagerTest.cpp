@@ -120,9 +120,8 @@ TEST_P(FolderMoveTableTest, MoveOutcome) {
                                                       L"off"));
         manager.setCurrentUser(me);
         fs::create_directories(work / "Tessaly Files (Z)");
-        platform::injectFileFault(platform::FileOperation::kRename,
-                                  wide(work / "Tessaly Files (Z)"),
-                                  platform::kErrorSharingViolation, 10);
+        seams.injectFileFault(platform::FileOperation::kRename, wide(work / "Tessaly Files (Z)"),
+                              platform::kErrorSharingViolation, 10);
         moves.emplace_back(L"z", wide(work));
     }
     addCloud(L"a", L"A", profile / "Tessaly Files (A)", c.sourceExists);
@@ -137,8 +136,8 @@ TEST_P(FolderMoveTableTest, MoveOutcome) {
         ASSERT_TRUE(manager.addNewRecordInFolderTable(L"a3", L"A", wide(destination), L"off"));
         manager.setCurrentUser(me);
         fs::create_directories(destination);
-        platform::injectFileFault(platform::FileOperation::kRename, wide(destination),
-                                  platform::kErrorSharingViolation, 10);
+        seams.injectFileFault(platform::FileOperation::kRename, wide(destination),
+                              platform::kErrorSharingViolation, 10);
     }
     addCloud(L"m", L"M", profile / "Tessaly Files (M)");
     moves.emplace_back(L"a", wide(work));
@@ -177,10 +176,10 @@ TEST_F(FolderManagerTest, OldFolderLeftBehindShowsTheCleanUpDialog) {
     const fs::path old = profile / "Tessaly Files (A)";
     addCloud(L"a", L"A", old);
     writeFile(old / "stuck.txt");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(old),
-                              platform::kErrorNotSameDevice);
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(old / "stuck.txt"),
-                              platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(old),
+                          platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(old / "stuck.txt"),
+                          platform::kErrorAccessDenied, 10);
     FolderManager::MoveList moves = {{L"a", wide(work)}};
     ASSERT_TRUE(folders.moveSyncFolders(moves, false));
     EXPECT_EQ(panel.cleanUpDialogs, std::vector<std::wstring>{wide(old)});
@@ -289,14 +288,14 @@ TEST_F(FolderManagerTest, AnotherUserGetsEveryFavoriteAgain) {
 
 TEST_F(FolderManagerTest, MissingFolderIsReportedWhileUnhiding) {
     addCloud(L"a", L"A", profile / "Tessaly Files (A)", false);
-    UtilityLogger.callback.store(&datatest::recordLog);
+    seams.setUtilityLog(&datatest::recordLog);
     ASSERT_TRUE(folders.initializeFolders(user, {{L"a", L"A"}}, L""));
     bool logged = false;
     for (const auto& line : datatest::logSnapshot()) {
         logged = logged || line.text == L"Directory to un-hide not present at location '" +
                                             wide(profile / "Tessaly Files (A)") + L"'";
     }
-    UtilityLogger.callback.store(nullptr);
+    seams.setUtilityLog(nullptr);
     EXPECT_TRUE(logged);
     EXPECT_TRUE(sentNamed(L"fsui.in.request.favorite.create").empty());
 }
@@ -305,10 +304,10 @@ TEST_F(FolderManagerTest, FoldersThatFailToMoveAtSignInAreReportedAtTheEnd) {
     const fs::path work = home.root / "Work";
     addCloud(L"a", L"A", profile / "Tessaly Files (A)");
     ASSERT_TRUE(manager.addCustomFolderLocation(L"a", wide(work)));
-    platform::injectFileFault(platform::FileOperation::kRename, wide(profile / "Tessaly Files (A)"),
-                              platform::kErrorNotSameDevice);
-    platform::injectFileFault(platform::FileOperation::kCreateDirectory,
-                              wide(work / "Tessaly Files (A)"), platform::kErrorAccessDenied, 10);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(profile / "Tessaly Files (A)"),
+                          platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kCreateDirectory,
+                          wide(work / "Tessaly Files (A)"), platform::kErrorAccessDenied, 10);
     ASSERT_TRUE(folders.initializeFolders(user, {{L"a", L"A"}}, L""));
     EXPECT_EQ(panel.moveFailures, std::vector<std::wstring>{L""});
     EXPECT_TRUE(folders.getFailedMoveCloudIds().empty());
@@ -326,8 +325,8 @@ TEST_F(FolderManagerTest, FailedBucketUpdateIsReported) {
     ASSERT_TRUE(manager.updateCurrentUserCloudsData({{kPublic, L"Tessaly"}}));
     ASSERT_TRUE(manager.updateBucketIdForCurrentUser(L"B1"));
     // The place the new bucket's folder needs cannot be cleared.
-    platform::injectFileFault(platform::FileOperation::kRename, wide(profile / "Tessaly Files"),
-                              platform::kErrorSharingViolation, 10);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(profile / "Tessaly Files"),
+                          platform::kErrorSharingViolation, 10);
     EXPECT_FALSE(folders.initializeFolders(user, {{kPublic, L"Tessaly"}}, L"B2"));
     EXPECT_EQ(panel.events, std::vector<std::wstring>{L"WEXO_USER_UPDATE_BUCKET_FAILED"});
     EXPECT_TRUE(datatest::hasLog(kLogSevere, L"Failed in update bucket id for Current user"));

@@ -108,7 +108,7 @@ class FolderManagerTestBase : public datatest::ManagerTest {
         profile = home.root / "home";
         user = {L"a@example.com", L"u1", L"type1"};
         manager.setCurrentUser(user);
-        platform::setClock(&clock);
+        seams.setClock(&clock);
         clearSent();
         sendSlot = &recordSend;
         AppletInfo info;
@@ -119,16 +119,10 @@ class FolderManagerTestBase : public datatest::ManagerTest {
         container = std::make_unique<ContainerClient>(info, &sendSlot);
         commandCentre = std::make_unique<CmdCtrClient>(&sendSlot, L"Quillbay_BL", L"1.0", L"i1");
         folders.initialize(&manager, container.get(), commandCentre.get());
-        platform::setFolderOpener([this](const std::wstring& path) {
+        seams.setFolderOpener([this](const std::wstring& path) {
             opened.push_back(path);
             return true;
         });
-    }
-    void TearDown() override {
-        platform::setFolderOpener(nullptr);
-        platform::setClock(nullptr);
-        platform::clearFileFaults();
-        ManagerTest::TearDown();
     }
 
     // A cloud with its rows and, when asked, its folder.

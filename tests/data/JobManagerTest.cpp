@@ -101,7 +101,7 @@ class JobManagerTest : public hub::HubTest {
   protected:
     void SetUp() override {
         HubTest::SetUp();
-        HostLogCallback.store(hub().context()->logCallback);
+        seams_.setHostLog(hub().context()->logCallback);
         processor.initialize(
             L"<CommandLineArguments><appletID>Quillbay_BL</appletID>"
             L"<appletVersion>1.0</appletVersion><appletInstanceID>inst-1"
@@ -114,11 +114,6 @@ class JobManagerTest : public hub::HubTest {
         jobs.setUserProfile(user);
         folderRoot = std::filesystem::path(home().path()) / "sync";
         hub().clearRecords();
-    }
-
-    void TearDown() override {
-        HostLogCallback.store(nullptr);
-        HubTest::TearDown();
     }
 
     // A folder under the temporary home, with or without a file in it.

@@ -14,6 +14,7 @@
 #include "data/KOVSqlite.h"
 #include "host/TestEnvironment.h"
 #include "support/InstallDatabaseFixture.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -31,10 +32,10 @@ class KOVDatabaseTest : public ::testing::Test {
     void SetUp() override {
         home = std::make_unique<hub::TemporaryHome>();
         datatest::clearLog();
-        HostLogCallback.store(datatest::recordLog);
+        seams.setHostLog(datatest::recordLog);
     }
     void TearDown() override {
-        HostLogCallback.store(nullptr);
+        seams.reset();
         home.reset();
     }
 
@@ -55,6 +56,7 @@ class KOVDatabaseTest : public ::testing::Test {
     static bool logged(const std::wstring& text) { return datatest::hasLog(kLogSevere, text); }
 
     std::unique_ptr<hub::TemporaryHome> home;
+    test_support::TestSeams seams;
 };
 
 TEST_F(KOVDatabaseTest, InstalledVersionsAreThoseWithAStatusRowAndAnExistingFolder) {

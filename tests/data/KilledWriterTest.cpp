@@ -17,6 +17,7 @@
 
 #include "data/FileSyncDataManager.h"
 #include "data/ManagerTestSupport.h"
+#include "support/TestSeams.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST(KilledWriterTest, EveryCommittedWriteSurvivesAKillMidBurst) {
     std::mt19937 random(20261231);
     std::int32_t next = 0;
     std::vector<std::int32_t> committed;
-    HostLogCallback.store(recordLog);
+    test_support::TestSeams seams;
+    seams.setHostLog(recordLog);
     // Several kills on the same file: each start must also cope with what
     // the previous kill left behind.
     for (int r = 0; r < 5; ++r) {
@@ -115,7 +117,6 @@ TEST(KilledWriterTest, EveryCommittedWriteSurvivesAKillMidBurst) {
         // the next round starts after it.
         next = round.lastReported + 2;
     }
-    HostLogCallback.store(nullptr);
 }
 
 }  // namespace

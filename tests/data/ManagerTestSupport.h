@@ -15,6 +15,7 @@
 
 #include "data/DataTestSupport.h"
 #include "data/FileSyncDataManager.h"
+#include "support/TestSeams.h"
 
 namespace datatest {
 
@@ -103,7 +104,7 @@ class ManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         clearLog();
-        HostLogCallback.store(recordLog);
+        seams.setHostLog(recordLog);
         dbFile = home.root / "data" / "Orvane" / "QUIB" / "filesync.db";
         legacyFile = home.root / "config" / "Orvane" / "Brindle" / "brindle.db";
         manager.setAnalyticsSender([this](const AnalyticsEventData& event) {
@@ -112,15 +113,12 @@ class ManagerTest : public ::testing::Test {
         });
         manager.buildSchemaStatements();
     }
-    void TearDown() override {
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
-        HostLogCallback.store(nullptr);
-    }
+    void TearDown() override { seams.reset(); }
 
     // Until TearDown or the next call, every run of statement fails with code.
     void failStatement(const std::string& statement, int code) {
         fault = {statement, code};
-        SqliteDBWrapper::setStatementFaultHook(StatementFault::hook, &fault);
+        seams.setStatementFaultHook(StatementFault::hook, &fault);
     }
 
     std::vector<std::wstring> eventErrorCodes() {
@@ -151,6 +149,7 @@ class ManagerTest : public ::testing::Test {
     std::mutex eventMutex;
     std::vector<AnalyticsEventData> events;
     StatementFault fault;
+    test_support::TestSeams seams;
 };
 
 }  // namespace datatest

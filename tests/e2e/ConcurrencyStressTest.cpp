@@ -107,18 +107,13 @@ class ConcurrencyStressTest : public SignInTest {
   protected:
     void SetUp() override {
         SignInTest::SetUp();
-        platform::setFolderOpener([this](const std::wstring&) {
+        seams_.setFolderOpener([this](const std::wstring&) {
             ++foldersOpened;
             return true;
         });
-        platform::setOpenHook([](const std::string&) { return true; });
+        seams_.setOpenHook([](const std::string&) { return true; });
         other = std::make_unique<hub::OtherPanel>(hub(), L"Velmorra_BL");
         scriptPeers();
-    }
-    void TearDown() override {
-        platform::setFolderOpener(nullptr);
-        platform::setOpenHook(nullptr);
-        SignInTest::TearDown();
     }
 
     void scriptPeers() {

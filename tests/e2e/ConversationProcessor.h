@@ -94,7 +94,7 @@ class ConversationTest : public hub::HubTest {
         auto owned = std::make_unique<ConversationProcessor>();
         processor_ = owned.get();
         processorRegistry().add(ConversationProcessor::kInstanceId, std::move(owned));
-        HostLogCallback.store(hub().context()->logCallback);
+        seams_.setHostLog(hub().context()->logCallback);
         ASSERT_EQ(processor_->ProcessMessageManager::initialize(
                       initXml(ConversationProcessor::kInstanceId), hub().context()),
                   1);

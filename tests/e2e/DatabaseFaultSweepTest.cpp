@@ -48,11 +48,6 @@ struct WriteFaults {
 
 class DatabaseFaultSweepTest : public SignInTest {
   protected:
-    void TearDown() override {
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
-        FileSyncDataManager::setWriteGroupingForTesting(true);
-        SignInTest::TearDown();
-    }
     void restart() {
         TearDown();
         SetUp();
@@ -184,7 +179,7 @@ TEST_F(DatabaseFaultSweepTest, EveryFailingWriteLeavesASoundFileAndAnAnsweringPa
                                          std::set<std::string>* known) {
         restart();
         journey.arrange();
-        FileSyncDataManager::setWriteGroupingForTesting(grouped);
+        seams_.setWriteGrouping(grouped);
         faults.failAt = 0;
         faults.writes = 0;
         if (known) {
@@ -192,11 +187,11 @@ TEST_F(DatabaseFaultSweepTest, EveryFailingWriteLeavesASoundFileAndAnAnsweringPa
                 for (const std::string& row : rowsNow()) known->insert(row);
             };
         }
-        SqliteDBWrapper::setStatementFaultHook(WriteFaults::hook, &faults);
+        seams_.setStatementFaultHook(WriteFaults::hook, &faults);
         journey.act();
         hub_->waitIdle();
-        SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
-        FileSyncDataManager::setWriteGroupingForTesting(true);
+        seams_.setStatementFaultHook(nullptr, nullptr);
+        seams_.setWriteGrouping(true);
         faults.beforeEachWrite = nullptr;
         if (known) {
             for (const std::string& row : rowsNow()) known->insert(row);
@@ -222,10 +217,10 @@ TEST_F(DatabaseFaultSweepTest, EveryFailingWriteLeavesASoundFileAndAnAnsweringPa
             ASSERT_EQ(rowsNow(), before);
             faults.failAt = failAt;
             faults.writes = 0;
-            SqliteDBWrapper::setStatementFaultHook(WriteFaults::hook, &faults);
+            seams_.setStatementFaultHook(WriteFaults::hook, &faults);
             journey.act();
             hub_->waitIdle();
-            SqliteDBWrapper::setStatementFaultHook(nullptr, nullptr);
+            seams_.setStatementFaultHook(nullptr, nullptr);
             EXPECT_GE(faults.writes, failAt);
             expectSoundFile(known);
             expectPanelAnswers();

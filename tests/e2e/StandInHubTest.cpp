@@ -343,7 +343,7 @@ TEST_F(ModuleRestartTest, AFreshModuleComesFromTheReloaderAndIsInitialized) {
     int reloads = 0;
     hub().setModuleReloader([&](std::string&) {
         ++reloads;
-        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        seams_.useFreshProcessor();
         return hub::inProcessModule();
     });
     std::string error;

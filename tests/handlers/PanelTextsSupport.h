@@ -10,6 +10,7 @@
 #include "host/StandInHub.h"
 #include "panel/SyncStateModel.h"
 #include "platform/Opener.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 
 namespace paneltexts {
@@ -37,13 +38,12 @@ inline void answerHiddenAndOnline(hub::StandInHub& hub, const wchar_t* panelHidd
 class BrowserRecorder {
   public:
     BrowserRecorder() {
-        platform::setOpenHook([this](const std::string& target) {
+        seams_.setOpenHook([this](const std::string& target) {
             std::lock_guard lock(mutex_);
             pages_.push_back(StringUtils::fromUTF8String(target));
             return true;
         });
     }
-    ~BrowserRecorder() { platform::setOpenHook(nullptr); }
     BrowserRecorder(const BrowserRecorder&) = delete;
     BrowserRecorder& operator=(const BrowserRecorder&) = delete;
 
@@ -59,6 +59,7 @@ class BrowserRecorder {
   private:
     std::mutex mutex_;
     std::vector<std::wstring> pages_;
+    test_support::TestSeams seams_;
 };
 
 }  // namespace paneltexts

@@ -34,11 +34,6 @@ class SyncFolderMoveTest : public SyncJobTest {
         p->isTrayNotificationEnabled();  // the cached folder paths
         hub().clearRecords();
     }
-    void TearDown() override {
-        platform::clearFileFaults();
-        platform::setFileSystemTypeProbe(nullptr);
-        SyncJobTest::TearDown();
-    }
 
     std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(path.string()); }
     fs::path narrow(const std::wstring& path) { return StringUtils::toUTF8String(path); }
@@ -120,11 +115,10 @@ struct PickerCase {
 };
 
 TEST_F(SyncFolderMoveTest, PickerAnswers) {
-    platform::setFileSystemTypeProbe(
-        [this](const std::wstring& path, platform::FileSystemType& type) {
-            type.magic = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
-            return true;
-        });
+    seams_.setFileSystemTypeProbe([this](const std::wstring& path, platform::FileSystemType& type) {
+        type.magic = path == wide(fs::path(home().path()) / "nfs") ? 0x6969 : 0xEF53;
+        return true;
+    });
     fs::create_directories(fs::path(home().path()) / "nfs");
     const std::vector<PickerCase> cases = {
         {"a plain folder", kAcme, L"<documents>", L"Success", L"CHANGE_SYNC_LOCATION_DIALOG",
@@ -349,8 +343,8 @@ TEST_F(SyncFolderMoveTest, AMoveThatFailsHalfWayPutsTheFoldersBackAndRestartsThe
     const fs::path second = narrow(folders[kPublic]);
     std::ofstream(second / "a.txt") << "a";
     std::ofstream(second / "z.txt") << "z";
-    platform::injectFileFault(platform::FileOperation::kRename, folders[kPublic], 5, 100);
-    platform::injectFileFault(platform::FileOperation::kCopy, wide(second / "kept.txt"), 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kRename, folders[kPublic], 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kCopy, wide(second / "kept.txt"), 5, 100);
     const std::wstring parent = wide(newParent);
 
     EXPECT_EQ(chooseAndConfirm(kAcme, parent).reply, L"Success");
@@ -403,8 +397,8 @@ TEST_F(SyncFolderMoveTest, ARestoreThatFailsLeavesTheFolderWhereItIsAndSaysSo) {
     ASSERT_TRUE(p->dataManager->setSyncFolderPath(kAcme, wide(away)));
     ASSERT_TRUE(p->dataManager->addCustomFolderLocation(kAcme, wide(newParent)));
     setJob(kAcme, L"on");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(away), 5, 100);
-    platform::injectFileFault(platform::FileOperation::kCopy, wide(away / "kept.txt"), 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kRename, wide(away), 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kCopy, wide(away / "kept.txt"), 5, 100);
 
     p->HandleRestoreFailure(kAcme, L"restore", L"FolderCreationFailed", wide(newParent),
                             L"Tessaly Files (Acme)");

@@ -21,11 +21,6 @@ using namespace jobtest;
 
 class SyncJobControlTest : public SyncJobTest {
   protected:
-    void TearDown() override {
-        platform::clearFileFaults();
-        SyncJobTest::TearDown();
-    }
-
     hub::Delivered deliver(const std::wstring& name, const std::wstring& payload) {
         return hub().deliver(hub::incomingMessage(name, payload));
     }
@@ -150,7 +145,7 @@ TEST_F(SyncJobControlTest, AnExistingJobIsResumedOrPausedNotCreated) {
 
 TEST_F(SyncJobControlTest, AFolderThatCannotBeMadeLeavesNoJob) {
     std::filesystem::remove_all(StringUtils::toUTF8String(folders[kAcme]));
-    platform::injectFileFault(platform::FileOperation::kCreateDirectory, folders[kAcme], 5, 10);
+    seams_.injectFileFault(platform::FileOperation::kCreateDirectory, folders[kAcme], 5, 10);
     p->isWaitingForUpdateActiveCloudCompleted = false;
     EXPECT_FALSE(p->CreateOrResumeJobForCloud(kAcme, true, L""));
     EXPECT_EQ(count(L"create"), 0u);

@@ -53,7 +53,7 @@ class SyncJobTest : public hub::HubTest {
         hub().replyTo(L"Core", L"*", L"IsOnline", L"true");
         ASSERT_EQ(initializeModule(), 1);
         p = QuillbayBLMessageProcessor::GetInstance();
-        platform::setFolderOpener([this](const std::wstring& path) {
+        seams_.setFolderOpener([this](const std::wstring& path) {
             std::lock_guard lock(openedMutex);
             opened.push_back(path);
             return true;
@@ -83,11 +83,6 @@ class SyncJobTest : public hub::HubTest {
         addCloud(kPublic, L"Tessaly", "Tessaly Files");
         addCloud(kAcme, L"Acme", "Tessaly Files (Acme)");
         hub().clearRecords();
-    }
-
-    void TearDown() override {
-        platform::setFolderOpener(nullptr);
-        HubTest::TearDown();
     }
 
     void addCloud(const std::wstring& cloudId, const std::wstring& name,

@@ -16,10 +16,6 @@ using namespace jobtest;
 
 class SyncToggleTest : public SyncJobTest {
   protected:
-    void TearDown() override {
-        platform::clearFileFaults();
-        SyncJobTest::TearDown();
-    }
     std::size_t viewStateRuns() { return hub().logsContaining(L"Inside UpdateViewState").size(); }
     std::wstring requestIdOf(const hub::SentMessage& sent) {
         return DocumentReader(sent.record.payload).text("requestid");
@@ -294,8 +290,8 @@ TEST_F(SyncToggleMoveTest, AFailedMoveRestartsTheJobsThatWereTurnedOff) {
     }
     setJob(kAcme, L"paused");
     const std::wstring source = folders[kAcme];
-    platform::injectFileFault(platform::FileOperation::kRename, source, 5, 100);
-    platform::injectFileFault(platform::FileOperation::kCopy, source + L"/kept.txt", 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kRename, source, 5, 100);
+    seams_.injectFileFault(platform::FileOperation::kCopy, source + L"/kept.txt", 5, 100);
     EXPECT_FALSE(p->TurnSyncOnOrResume(false, L"Settings", kAcme, false));
     EXPECT_TRUE(fs::is_directory(StringUtils::toUTF8String(source)));
     EXPECT_TRUE(hasLog(L"Showing FolderCreationFailedDialog due to move operation failure"));

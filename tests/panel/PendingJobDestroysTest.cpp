@@ -8,6 +8,7 @@
 
 #include "panel/PendingJobDestroys.h"
 #include "platform/ManualClock.h"
+#include "support/TestSeams.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ constexpr const wchar_t* kCloudB = L"cloud-b";
 
 class PendingJobDestroysTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::setClock(nullptr); }
     static bool always() { return true; }
     PendingJobDestroys destroys;
+    test_support::TestSeams seams;
 };
 
 TEST_F(PendingJobDestroysTest, TheWaitEndsWithTheLastAnswer) {
     platform::ManualClock clock;
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     destroys.sent(kCloudA);
     destroys.sent(kCloudB);
     destroys.sent(kCloudB);
@@ -38,7 +39,7 @@ TEST_F(PendingJobDestroysTest, TheWaitEndsWithTheLastAnswer) {
 
 TEST_F(PendingJobDestroysTest, TheWaitEndsOnlyOnceTheFlagHoldsToo) {
     platform::ManualClock clock;
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     bool ready = false;
     clock.schedule(50, [&] {
         ready = true;
@@ -50,7 +51,7 @@ TEST_F(PendingJobDestroysTest, TheWaitEndsOnlyOnceTheFlagHoldsToo) {
 
 TEST_F(PendingJobDestroysTest, UnansweredDestroysAreDroppedWhenTheTimeRunsOut) {
     platform::ManualClock clock;
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     destroys.sent(kCloudA);
     EXPECT_FALSE(destroys.waitForAnswers(always, 2000));
     EXPECT_EQ(clock.nowMs(), 2000);
@@ -68,7 +69,7 @@ TEST_F(PendingJobDestroysTest, OneAnswerWakesEveryWaiter) {
     // Time moves only when the test says so: a waiter that missed the
     // answer would stay blocked.
     platform::ManualClock clock(false);
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     destroys.sent(kCloudA);
     auto wait = [this] { return destroys.waitForAnswers(always, 2000); };
     std::future<bool> first = std::async(std::launch::async, wait);

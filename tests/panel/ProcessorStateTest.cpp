@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "support/TestSeams.h"
 
 namespace {
 
 using Processor = QuillbayBLMessageProcessor;
 
 TEST(ProcessorInstanceTest, ThreadsStartingTogetherShareOneInstance) {
-    Processor::ResetInstanceForTesting();
+    test_support::TestSeams seams;
+    seams.useFreshProcessor();
     std::atomic<bool> go{false};
     std::vector<Processor*> seen(8, nullptr);
     std::vector<std::thread> threads;

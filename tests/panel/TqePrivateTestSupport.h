@@ -11,6 +11,7 @@
 #include "applet/Logging.h"
 #include "applet/TrayNotificationData.h"
 #include "panel/TqePrivate.h"
+#include "support/TestSeams.h"
 #include "utils/XMLParser.h"
 
 // Log lines of the module, captured while an instance is alive.
@@ -24,10 +25,10 @@ class CapturedLog {
 
     CapturedLog() {
         current() = this;
-        HostLogCallback.store(&CapturedLog::callback);
+        seams_.setHostLog(&CapturedLog::callback);
     }
     ~CapturedLog() {
-        HostLogCallback.store(nullptr);
+        seams_.reset();
         current() = nullptr;
     }
 
@@ -73,6 +74,7 @@ class CapturedLog {
 
     std::mutex mutex_;
     std::vector<Line> lines_;
+    test_support::TestSeams seams_;
 };
 
 // Stands in for the panel processor and records what the manager sends.

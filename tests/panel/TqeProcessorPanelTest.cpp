@@ -9,6 +9,7 @@
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "panel/TqePrivate.h"
 #include "panel/TqePrivateTestSupport.h"
+#include "support/TestSeams.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::vector<Sent> sentNamed(const std::wstring& name) {
 class TqeProcessorPanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        seams.useFreshProcessor();
         processor = QuillbayBLMessageProcessor::GetInstance();
         HostContext context{0, &recordSend, nullptr, nullptr, nullptr};
         processor->initialize(
@@ -60,8 +61,9 @@ class TqeProcessorPanelTest : public ::testing::Test {
         std::lock_guard guard(gMutex);
         gSent.clear();
     }
-    void TearDown() override { QuillbayBLMessageProcessor::ResetInstanceForTesting(); }
+    void TearDown() override { seams.reset(); }
 
+    test_support::TestSeams seams;
     QuillbayBLMessageProcessor* processor = nullptr;
 };
 

@@ -89,14 +89,14 @@ TEST_F(UIActionsTest, OpenFolderButtonOpensTheCloudsFolder) {
     ASSERT_TRUE(data.addNewRecordInFolderTable(kPrivateCloud, kPrivateCloudName, folder, L"on"));
     ASSERT_TRUE(FileUtils::createDirectoryAtPath(folder));
     std::vector<std::wstring> opened;
-    platform::setFolderOpener([&](const std::wstring& path) {
+    seams_.setFolderOpener([&](const std::wstring& path) {
         opened.push_back(path);
         return true;
     });
     const std::wstring reply =
         fromUI(L"HandleMessagesFromUI", action(L"handleOpenFolderButtonClick", kPrivateCloud))
             .reply;
-    platform::setFolderOpener(nullptr);
+    seams_.setFolderOpener(nullptr);
     EXPECT_EQ(reply, L"Success");
     EXPECT_EQ(opened, std::vector<std::wstring>{folder});
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ManualClock.h"
+#include "support/TestSeams.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 // Installs a manual clock for the test and restores the real one after.
 class ManualClockTest : public ::testing::Test {
   protected:
-    void SetUp() override { platform::setClock(&clock); }
-    void TearDown() override { platform::setClock(nullptr); }
+    void SetUp() override { seams.setClock(&clock); }
     platform::ManualClock clock;
+    test_support::TestSeams seams;
 };
 
 TEST_F(ManualClockTest, InstalledClockIsTheOneInForce) {

@@ -21,7 +21,7 @@ class FilesTest : public files_test::ScratchFolder {};
 TEST_F(FilesTest, PlantedFaultsFailTheNextCallsThenWearOff) {
     writeFile(home / "a.txt", "a");
     // Trailing separators do not matter; the count does.
-    platform::injectFileFault(platform::FileOperation::kOpen, wide(home / "a.txt") + L"/", 19, 2);
+    seams.injectFileFault(platform::FileOperation::kOpen, wide(home / "a.txt") + L"/", 19, 2);
     std::string bytes;
     for (int i = 0; i < 2; ++i) {
         platform::setLastError(0);
@@ -32,23 +32,23 @@ TEST_F(FilesTest, PlantedFaultsFailTheNextCallsThenWearOff) {
     EXPECT_EQ(bytes, "a");
 
     // A fault is tied to its operation and its path.
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(home / "a.txt"), 5);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(home / "a.txt"), 5);
     EXPECT_TRUE(platform::readFile(wide(home / "a.txt"), bytes));
     EXPECT_TRUE(platform::moveFile(wide(home / "a.txt"), wide(home / "b.txt"), true, false));
     EXPECT_TRUE(platform::deleteFile(wide(home / "b.txt")));
     // Renames match either name.
     writeFile(home / "c.txt", "c");
-    platform::injectFileFault(platform::FileOperation::kRename, wide(home / "d.txt"), 32);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(home / "d.txt"), 32);
     EXPECT_FALSE(platform::moveFile(wide(home / "c.txt"), wide(home / "d.txt"), true, false));
     EXPECT_EQ(platform::lastError(), 32);
     EXPECT_TRUE(fs::exists(home / "c.txt"));
 
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(home / "c.txt"), 5);
-    platform::clearFileFaults();
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(home / "c.txt"), 5);
+    seams.clearFileFaults();
     EXPECT_TRUE(platform::deleteFile(wide(home / "c.txt")));
     // The planted faults of a thread are seen by others (a host thread may do the call).
     fs::create_directories(home / "t");
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(home / "t"), 5);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(home / "t"), 5);
     bool removed = true;
     std::thread([&] { removed = platform::removeDirectory(wide(home / "t")); }).join();
     EXPECT_FALSE(removed);
@@ -224,7 +224,7 @@ TEST_F(FilesTest, ReadOnlyIsTheMissingWriteBit) {
 
 TEST_F(FilesTest, InstalledOpenerReplacesTheFileManager) {
     std::vector<std::wstring> seen;
-    platform::setFolderOpener([&](const std::wstring& path) {
+    seams.setFolderOpener([&](const std::wstring& path) {
         seen.push_back(path);
         return true;
     });
@@ -247,7 +247,7 @@ TEST_F(FilesTest, DefaultOpenerPassesThePathAsOneArgumentWithoutAShell) {
     const char* oldPath = ::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     ::setenv("PATH", bin.c_str(), 1);
-    platform::setFolderOpener(nullptr);
+    seams.setFolderOpener(nullptr);
     const bool started =
         platform::openFolderInFileManager(wide(home) + L"/./" + folder.filename().wstring());
     ::setenv("PATH", savedPath.c_str(), 1);

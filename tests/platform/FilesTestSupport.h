@@ -18,6 +18,7 @@
 #include "platform/FileFaults.h"
 #include "platform/FileShell.h"
 #include "support/LogRecorder.h"
+#include "support/TestSeams.h"
 
 namespace files_test {
 
@@ -46,17 +47,15 @@ class ScratchFolder : public ::testing::Test {
         ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (root / "shared").c_str(), 1);
         test_support::clearRecordedLogs();
-        UtilityLogger.callback.store(&recordLog);
-        platform::setFolderOpener([this](const std::wstring& path) {
+        seams.setUtilityLog(&recordLog);
+        seams.setFolderOpener([this](const std::wstring& path) {
             opened.push_back(path);
             return true;
         });
     }
 
     void TearDown() override {
-        platform::setFolderOpener(nullptr);
-        platform::clearFileFaults();
-        UtilityLogger.callback.store(nullptr);
+        seams.reset();
         for (const auto& [name, value] : saved) {
             if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -96,6 +95,7 @@ class ScratchFolder : public ::testing::Test {
     }
     static void clearLogs() { test_support::clearRecordedLogs(); }
 
+    test_support::TestSeams seams;
     fs::path root;
     fs::path home;
     std::vector<std::wstring> opened;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FileShell.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 #include "utils/TempFolder.h"
 
@@ -18,23 +19,22 @@ std::wstring wide(const fs::path& path) { return StringUtils::fromUTF8String(pat
 
 class NetworkPathTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::setFileSystemTypeProbe(nullptr); }
     // Every probed path is noted; the mount at `share` is of the given type.
     void mount(const fs::path& share, std::uint64_t magic, const std::wstring& mountType = L"") {
-        platform::setFileSystemTypeProbe(
-            [this, share, magic, mountType](const std::wstring& path,
-                                            platform::FileSystemType& out) {
-                probed.push_back(path);
-                if (path.starts_with(wide(share))) {
-                    out = {magic, mountType};
-                } else {
-                    out.magic = 0xEF53;  // ext4
-                }
-                return true;
-            });
+        seams.setFileSystemTypeProbe([this, share, magic, mountType](
+                                         const std::wstring& path, platform::FileSystemType& out) {
+            probed.push_back(path);
+            if (path.starts_with(wide(share))) {
+                out = {magic, mountType};
+            } else {
+                out.magic = 0xEF53;  // ext4
+            }
+            return true;
+        });
     }
     TempFolder temp;
     std::vector<std::wstring> probed;
+    test_support::TestSeams seams;
 };
 
 TEST_F(NetworkPathTest, TwoLeadingSeparatorsNameAShare) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Opener.h"
+#include "support/TestSeams.h"
 #include "utils/TempFolder.h"
 
 namespace {
@@ -87,12 +88,13 @@ TEST(OpenerTest, MissingProgramIsReported) {
 
 TEST(OpenerTest, ReplacedOpenerIsCalledInsteadOfTheDesktop) {
     std::vector<std::string> seen;
-    platform::setOpenHook([&](const std::string& target) {
+    test_support::TestSeams seams;
+    seams.setOpenHook([&](const std::string& target) {
         seen.push_back(target);
         return false;
     });
     EXPECT_FALSE(platform::openWithDefaultApplication("/some/folder"));
-    platform::setOpenHook(nullptr);
+    seams.reset();
     EXPECT_EQ(seen, std::vector<std::string>{"/some/folder"});
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/Processes.h"
+#include "support/TestSeams.h"
 #include "utils/TempFolder.h"
 
 namespace {
@@ -22,9 +23,8 @@ class FakeProcessTable : public ::testing::Test {
         fs::create_directories(table / "456" / "fd");
         fs::create_directories(table / "self");  // not a process id
         fs::create_directories(table / "sys");
-        platform::setProcessTableRoot(table.string());
+        seams.setProcessTableRoot(table.string());
     }
-    void TearDown() override { platform::setProcessTableRoot(""); }
 
     void link(const fs::path& at, const std::string& target) {
         fs::create_directories(at.parent_path());
@@ -33,6 +33,7 @@ class FakeProcessTable : public ::testing::Test {
 
     TempFolder temp;
     fs::path table;
+    test_support::TestSeams seams;
 };
 
 TEST_F(FakeProcessTable, ListsDescriptorsOfEveryNumberedProcess) {

@@ -5,6 +5,7 @@
 
 #include "platform/ManualClock.h"
 #include "platform/Threads.h"
+#include "support/TestSeams.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST(ThreadsTest, WaitForExitJoinsAThreadThatEnded) {
 
 TEST(ThreadsTest, ThreadThatOverrunsIsAbandonedNotStopped) {
     platform::ManualClock clock;  // the limit passes at once in virtual time
-    platform::setClock(&clock);
+    test_support::TestSeams seams;
+    seams.setClock(&clock);
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<void> finished;
@@ -35,7 +37,7 @@ TEST(ThreadsTest, ThreadThatOverrunsIsAbandonedNotStopped) {
     EXPECT_FALSE(thread.waitForExit(1000));
     EXPECT_EQ(clock.nowMs(), 1000);
     thread.abandon();
-    platform::setClock(nullptr);
+    seams.reset();
     EXPECT_FALSE(thread.running());
 
     // The body still runs to its end.

@@ -230,8 +230,8 @@ TEST_F(FileUtilsTest, DeleteCollectsWhatStaysBehind) {
     const fs::path tree = home / "tree";
     writeFile(tree / "held.txt", "x");
     writeFile(tree / "free.txt", "y");
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(tree / "held.txt"),
-                              platform::kErrorSharingViolation);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(tree / "held.txt"),
+                          platform::kErrorSharingViolation);
 
     std::list<std::wstring> failures;
     EXPECT_FALSE(FileUtils::DeleteDirectoryAtPath(wide(tree), failures, true, false, true));
@@ -279,8 +279,8 @@ TEST_F(FileUtilsTest, DeleteFileClearsReadOnlyAndRetriesOnce) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
 
     // Refused once: the read-only bit goes and the second attempt works.
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(file),
-                              platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(file),
+                          platform::kErrorAccessDenied);
     EXPECT_TRUE(FileUtils::deleteFileAtPath(wide(file), true));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_THAT(logTexts(), ElementsAre(L"File '" + wide(file) +
@@ -291,8 +291,8 @@ TEST_F(FileUtilsTest, DeleteFileClearsReadOnlyAndRetriesOnce) {
     writeFile(file, "x");
     fs::permissions(file, fs::perms::owner_read);
     clearLogs();
-    platform::injectFileFault(platform::FileOperation::kDelete, wide(file),
-                              platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kDelete, wide(file),
+                          platform::kErrorAccessDenied);
     EXPECT_FALSE(FileUtils::deleteFileAtPath(wide(file), false));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_THAT(logTexts(),
@@ -318,8 +318,8 @@ TEST_F(FileUtilsTest, CreateDirectoryMakesParentsAndReportsFailures) {
     EXPECT_THAT(logTexts(), ElementsAre(L"SHCreateDirectoryEx failed. Error: 3"));
 
     clearLogs();
-    platform::injectFileFault(platform::FileOperation::kCreateDirectory, wide(home / "refused"),
-                              platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kCreateDirectory, wide(home / "refused"),
+                          platform::kErrorAccessDenied);
     EXPECT_FALSE(FileUtils::createDirectoryAtPath(wide(home / "refused")));
     EXPECT_THAT(logTexts(), ElementsAre(L"SHCreateDirectoryEx failed. Error: 5"));
     EXPECT_EQ(logs()[0].level, 50);
@@ -351,8 +351,8 @@ TEST_F(FileUtilsTest, RefusedRenameRepairsPermissionsAndRetriesOnce) {
     ::chmod((source / "inner/file.txt").c_str(), 0444);
     ::chmod((source / "inner").c_str(), 0555);
     ::chmod(source.c_str(), 0455);
-    platform::injectFileFault(platform::FileOperation::kRename, wide(source),
-                              platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(source),
+                          platform::kErrorAccessDenied);
 
     EXPECT_TRUE(FileUtils::renamePath(wide(source), wide(destination)));
     const std::vector<LogLine> lines = logs();
@@ -373,8 +373,8 @@ TEST_F(FileUtilsTest, RefusedRenameRepairsPermissionsAndRetriesOnce) {
 TEST_F(FileUtilsTest, RenameRefusedTwiceGivesUp) {
     const fs::path source = home / "src";
     fs::create_directories(source);
-    platform::injectFileFault(platform::FileOperation::kRename, wide(source),
-                              platform::kErrorAccessDenied, 2);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(source),
+                          platform::kErrorAccessDenied, 2);
     EXPECT_FALSE(FileUtils::renamePath(wide(source), wide(home / "dst")));
     const std::vector<LogLine> lines = logs();
     ASSERT_EQ(lines.size(), 3u);
@@ -385,8 +385,8 @@ TEST_F(FileUtilsTest, RenameRefusedTwiceGivesUp) {
 
     // Other refusals are not repaired.
     clearLogs();
-    platform::injectFileFault(platform::FileOperation::kRename, wide(source),
-                              platform::kErrorNotSameDevice);
+    seams.injectFileFault(platform::FileOperation::kRename, wide(source),
+                          platform::kErrorNotSameDevice);
     EXPECT_FALSE(FileUtils::renamePath(wide(source), wide(home / "dst")));
     EXPECT_THAT(logTexts(), ElementsAre(L"Failed to rename path '" + wide(source) + L"' to '" +
                                         wide(home / "dst") + L"'. LastError: 17"));
@@ -491,25 +491,24 @@ TEST_F(FileUtilsTest, CopyRefusalIsRepairedOnlyWhenAsked) {
     fs::create_directories(root / "dst");
     const std::wstring copied = wide(root / "dst/file.txt");
 
-    platform::injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied);
     EXPECT_FALSE(
         FileUtils::copyDirectoryRecursively(false, true, wide(home / "src"), wide(root / "dst")));
     EXPECT_FALSE(fs::exists(root / "dst/file.txt"));
 
-    platform::injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied);
-    platform::injectFileFault(platform::FileOperation::kCreateDirectory, wide(root / "dst/sub"),
-                              platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied);
+    seams.injectFileFault(platform::FileOperation::kCreateDirectory, wide(root / "dst/sub"),
+                          platform::kErrorAccessDenied);
     EXPECT_TRUE(
         FileUtils::copyDirectoryRecursively(true, true, wide(home / "src"), wide(root / "dst")));
     EXPECT_EQ(readBytes(root / "dst/file.txt"), "f");
     EXPECT_TRUE(fs::is_directory(root / "dst/sub"));
 
     // A refusal the repair does not cure stops the walk.
-    platform::injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied,
-                              2);
+    seams.injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorAccessDenied, 2);
     EXPECT_FALSE(
         FileUtils::copyDirectoryRecursively(true, true, wide(home / "src"), wide(root / "dst")));
-    platform::injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorDiskFull);
+    seams.injectFileFault(platform::FileOperation::kCopy, copied, platform::kErrorDiskFull);
     EXPECT_FALSE(
         FileUtils::copyDirectoryRecursively(true, true, wide(home / "src"), wide(root / "dst")));
     EXPECT_EQ(platform::lastError(), platform::kErrorDiskFull);
@@ -537,8 +536,8 @@ TEST_F(FileUtilsTest, CopyFileReplacesTheDestinationAndMakesItsFolder) {
                 ElementsAre(L"Source file does not exist in CopyFileFromSourceToDestination"));
 
     clearLogs();
-    platform::injectFileFault(platform::FileOperation::kCopy, wide(destination),
-                              platform::kErrorDiskFull);
+    seams.injectFileFault(platform::FileOperation::kCopy, wide(destination),
+                          platform::kErrorDiskFull);
     EXPECT_FALSE(
         FileUtils::CopyFileFromSourceToDestination(wide(home / "brindle.db"), wide(destination)));
     EXPECT_THAT(logTexts(), ElementsAre(L"Failed to copy file at the destination:'" +
@@ -598,7 +597,7 @@ TEST_F(FileUtilsTest, OpenDirectoryGoesThroughTheOpener) {
     EXPECT_THAT(logTexts(), ElementsAre(L"Directory to open not present at location '" +
                                         wide(home / "missing") + L"'"));
 
-    platform::setFolderOpener([](const std::wstring&) { return false; });
+    seams.setFolderOpener([](const std::wstring&) { return false; });
     EXPECT_FALSE(FileUtils::openDirectoryInShell(wide(home)));
 }
 
@@ -641,8 +640,8 @@ TEST_F(FileUtilsTest, ReadFileContentsAppendsDecodedText) {
     EXPECT_EQ(out, L"kept:line one\nl\u00EFne two\n");
 
     EXPECT_FALSE(FileUtils::readFileContents(wide(home / "missing.txt"), out));
-    platform::injectFileFault(platform::FileOperation::kOpen, wide(home / "bom.txt"),
-                              platform::kErrorSharingViolation);
+    seams.injectFileFault(platform::FileOperation::kOpen, wide(home / "bom.txt"),
+                          platform::kErrorSharingViolation);
     EXPECT_FALSE(FileUtils::readFileContents(wide(home / "bom.txt"), out));
     EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
     EXPECT_EQ(out, L"kept:line one\nl\u00EFne two\n");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Opener.h"
+#include "support/TestSeams.h"
 #include "utils/URLUtils.h"
 
 namespace {
@@ -13,13 +14,12 @@ namespace {
 class OpenerRecorder {
   public:
     OpenerRecorder() {
-        platform::setOpenHook([this](const std::string& target) {
+        seams.setOpenHook([this](const std::string& target) {
             std::lock_guard lock(mutex);
             opened.push_back(target);
             return true;
         });
     }
-    ~OpenerRecorder() { platform::setOpenHook(nullptr); }
 
     std::vector<std::string> targets() {
         std::lock_guard lock(mutex);
@@ -29,6 +29,7 @@ class OpenerRecorder {
   private:
     std::mutex mutex;
     std::vector<std::string> opened;
+    test_support::TestSeams seams;
 };
 
 TEST(OpenURLTest, AppendsTheFixedQuery) {
@@ -82,9 +83,9 @@ TEST(OpenURLTest, RefusesWhatIsNotAWebAddress) {
 }
 
 TEST(OpenURLTest, OpenerAnswerDoesNotChangeTheResult) {
-    platform::setOpenHook([](const std::string&) { return false; });
+    test_support::TestSeams seams;
+    seams.setOpenHook([](const std::string&) { return false; });
     EXPECT_TRUE(openURLInDefaultBrowser(L"https://tessaly.example/"));
-    platform::setOpenHook(nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "TempFolder.h"
 #include "platform/ManualClock.h"
+#include "support/TestSeams.h"
 #include "utils/ProcessUtils.h"
 #include "utils/StringUtils.h"
 
@@ -134,6 +135,7 @@ class ProcessUtilsTest : public ::testing::Test {
 
     TempFolder temp;
     fs::path folder, heldDirectly, heldTwice, inSibling, outside, longPath;
+    test_support::TestSeams seams;
 };
 
 TEST_F(ProcessUtilsTest, FindsFilesAnotherProcessHoldsUnderTheFolder) {
@@ -223,10 +225,10 @@ TEST_F(ProcessUtilsTest, HandleOfAnotherProcessIsNeverReadInThisProcess) {
 }
 
 TEST_F(ProcessUtilsTest, UnreadableProcessTableLeavesTheMapUnchanged) {
-    platform::setProcessTableRoot((temp.root / "no-such-table").string());
+    seams.setProcessTableRoot((temp.root / "no-such-table").string());
     ProcessPathMap found = {{L"kept", L"entry"}};
     EXPECT_FALSE(ProcessUtils::findProcessesUsingPath(L"", found));
-    platform::setProcessTableRoot("");
+    seams.setProcessTableRoot("");
     EXPECT_EQ(found, (ProcessPathMap{{L"kept", L"entry"}}));
 }
 
@@ -277,14 +279,15 @@ struct ScriptedResolver {
 
 class ScriptedHandleScanTest : public ::testing::Test {
   protected:
-    void SetUp() override { platform::setHandlePathFunction(&ScriptedResolver::resolve); }
-    void TearDown() override { platform::setHandlePathFunction(nullptr); }
+    void SetUp() override { seams.setHandlePathFunction(&ScriptedResolver::resolve); }
 
     static platform::SystemHandleList handlesFor(std::initializer_list<int> descriptors) {
         platform::SystemHandleList handles;
         for (const int fd : descriptors) handles.push_back({getpid(), fd});
         return handles;
     }
+
+    test_support::TestSeams seams;
 };
 
 TEST_F(ScriptedHandleScanTest, MatchesPrefixWithoutCaseAndKeepsResolvedCase) {
@@ -322,7 +325,7 @@ TEST_F(ScriptedHandleScanTest, MatchesPrefixWithoutCaseAndKeepsResolvedCase) {
 
 TEST_F(ScriptedHandleScanTest, HungHandleIsSkippedAndItsWorkerLeftToFinish) {
     platform::ManualClock clock(/*autoAdvance=*/false);
-    platform::setClock(&clock);
+    seams.setClock(&clock);
     ScriptedResolver::reset({{1, "/data/one"}, {2, "/data/two"}, {3, "/data/three"}});
     ScriptedResolver::hangOn = 2;
     const auto handles = handlesFor({1, 2, 3});
@@ -340,7 +343,7 @@ TEST_F(ScriptedHandleScanTest, HungHandleIsSkippedAndItsWorkerLeftToFinish) {
     EXPECT_EQ(clock.waits()[1], ProcessUtils::kHandleResolveLimitMs);
     clock.advance(ProcessUtils::kHandleResolveLimitMs);
     ASSERT_TRUE(scan.get());
-    platform::setClock(nullptr);
+    seams.setClock(nullptr);
 
     EXPECT_EQ(found.size(), 2u);
     EXPECT_EQ(found.count(L"/data/one"), 1u);

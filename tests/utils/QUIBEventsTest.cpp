@@ -6,6 +6,7 @@
 
 #include "UtilLogRecorder.h"
 #include "platform/ManualClock.h"
+#include "support/TestSeams.h"
 #include "utils/QUIBEvents.h"
 
 namespace {
@@ -14,10 +15,10 @@ namespace {
 class ManualClockScope {
   public:
     explicit ManualClockScope(bool autoAdvance = true) : clock(autoAdvance) {
-        platform::setClock(&clock);
+        seams.setClock(&clock);
     }
-    ~ManualClockScope() { platform::setClock(nullptr); }
     platform::ManualClock clock;
+    test_support::TestSeams seams;
 };
 
 // The sign-in wait, 20 seconds, on a thread of its own that holds its own

@@ -12,6 +12,7 @@
 #include "platform/FileFaults.h"
 #include "platform/Platform.h"
 #include "support/LogRecorder.h"
+#include "support/TestSeams.h"
 #include "utils/StringUtils.h"
 #include "utils/TempFolder.h"
 #include "utils/UtilityLog.h"
@@ -42,13 +43,10 @@ class XMLParserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test_support::clearRecordedLogs();
-        UtilityLogger.callback.store(&recordLog);
-        UtilityLogger.object.store(nullptr);
+        seams.setUtilityLog(&recordLog);
+        seams.setUtilityLogger(nullptr);
     }
-    void TearDown() override {
-        UtilityLogger.callback.store(nullptr);
-        UtilityLogger.object.store(nullptr);
-    }
+    void TearDown() override { seams.reset(); }
     static std::vector<LogLine> logs() { return test_support::recordedLogs(); }
     static void clearLogs() { test_support::clearRecordedLogs(); }
     static std::wstring xmlOf(XMLParser& parser) {
@@ -56,6 +54,8 @@ class XMLParserTest : public ::testing::Test {
         EXPECT_TRUE(parser.getXMLString(xml));
         return xml;
     }
+
+    test_support::TestSeams seams;
 };
 
 // A folder of its own for files the path loads read.
@@ -488,8 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(XMLParserFileTest, RefusedLoadFallsBackToTheFileText) {
     const std::wstring path = write("payload.xml", "\xEF\xBB\xBF<m>\r\n<a>caf\xC3\xA9</a></m>");
-    platform::injectFileFault(platform::FileOperation::kOpen, path,
-                              platform::kErrorSharingViolation);
+    seams.injectFileFault(platform::FileOperation::kOpen, path, platform::kErrorSharingViolation);
     XMLParser parser;
     ASSERT_TRUE(parser.initWithXMLPath(path));
     std::wstring out;
@@ -498,13 +497,13 @@ TEST_F(XMLParserFileTest, RefusedLoadFallsBackToTheFileText) {
     EXPECT_THAT(logs(), IsEmpty());
 
     // Refused both ways: the error of the last refusal is the one logged.
-    platform::injectFileFault(platform::FileOperation::kOpen, path,
-                              platform::kErrorSharingViolation, 2);
+    seams.injectFileFault(platform::FileOperation::kOpen, path, platform::kErrorSharingViolation,
+                          2);
     EXPECT_FALSE(parser.initWithXMLPath(path));
     const auto lines = logs();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, L"Failed to load xml " + path + L". system error:32");
-    platform::clearFileFaults();
+    seams.clearFileFaults();
 }
 
 TEST_F(XMLParserFileTest, FailedPathLoadLogsAndKeepsDocument) {
@@ -886,19 +885,19 @@ TEST_F(XMLParserTest, LogRouteFollowsParserLoggerThenCallbackThenObject) {
     EXPECT_EQ(own.lines[0].text, L"stringValueForXQuery ... XMLParser not Initialized ...");
     EXPECT_THAT(logs(), IsEmpty());
 
-    UtilityLogger.object.store(&fallback);
+    seams.setUtilityLogger(&fallback);
     XMLParser().stringValueForXQuery(L"//a", out);
     EXPECT_EQ(logs().size(), 1u);
     EXPECT_THAT(fallback.lines, IsEmpty());
 
-    UtilityLogger.callback.store(nullptr);
+    seams.setUtilityLog(nullptr);
     XMLParser().getNodeForXQuery(L"//a");
     ASSERT_EQ(fallback.lines.size(), 1u);
     EXPECT_EQ(fallback.lines[0].level, kLogWarning);
     EXPECT_EQ(fallback.lines[0].component, L"XMLParser");
     EXPECT_EQ(fallback.lines[0].text, L"getNodeForXQuery ... XMLParser not Initialized ...");
 
-    UtilityLogger.object.store(nullptr);
+    seams.setUtilityLogger(nullptr);
     XMLParser().getNodeForXQuery(L"//a");  // nowhere to log; must not fail
     EXPECT_EQ(fallback.lines.size(), 1u);
 }
