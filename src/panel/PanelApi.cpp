@@ -45,7 +45,7 @@ Outcome failed(const wchar_t* errorId, const wchar_t* errorText) {
 // preference once the engine has answered.
 Outcome settled(std::int32_t state, bool engineFailed, bool preferenceOn) {
     if (engineFailed) return failed(kBrindleError, kBrindleErrorText);
-    if (state == QuillbayBLMessageProcessor::kRequestedSyncOn)
+    if (state == PendingSyncStatusRequests::kRequestedSyncOn)
         return preferenceOn ? succeeded(L"on") : failed(kUnresponsivePlugin, kBrindleNotRunning);
     return preferenceOn ? failed(kUnresponsivePlugin, kBrindleNotRunning) : succeeded(L"off");
 }
@@ -210,33 +210,27 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
         return answerStatus(result, Status::kSuccess);
     }
 
-    const std::int32_t state = turnOn ? kRequestedSyncOn : kRequestedSyncOff;
-    bool start = false;
-    bool wait = false;
-    {
-        platform::LockGuard lock(stateLock);
-        // A request for what another one already waits for joins it: both
-        // are settled by the one answer of the engine.
-        auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
-        for (auto it = first; it != last && !wait; ++it) wait = it->second.cloudId == cloudId;
-        if (!wait) {
-            start = isSyncOn(*this, cloudId) != turnOn;
-            wait = start;
-        }
-        if (wait) {
-            pendingSetSyncStatusRequests.emplace(
-                state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
-                                                   request.senderVersion, cloudId});
-        }
-    }
-    if (!wait) {
-        reply(fields->requestId, cloudId, succeeded(turnOn ? L"on" : L"off"));
-    } else if (start && turnOn) {
+    const std::int32_t state = turnOn ? PendingSyncStatusRequests::kRequestedSyncOn
+                                      : PendingSyncStatusRequests::kRequestedSyncOff;
+    // A request for what another one already waits for joins it: both are
+    // settled by the one answer of the engine. Only the first of a cloud and
+    // state acts, so two requests never start the same work twice.
+    const PendingSyncStatusRequests::Added added = pendingSyncStatusRequests.add(
+        state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
+                                           request.senderVersion, cloudId});
+    if (added != PendingSyncStatusRequests::Added::kFirst)
+        return answerStatus(result, Status::kSuccess);
+    if (isSyncOn(*this, cloudId) == turnOn) {
+        // Nothing to ask the engine: the first and any that joined it since
+        // are answered now.
+        answerWaiting(cmdCtrClient.get(), pendingSyncStatusRequests.takeAllFor(cloudId, state),
+                      succeeded(turnOn ? L"on" : L"off"));
+    } else if (turnOn) {
         // A folder move that failed first leaves nothing for the engine to
         // answer.
         if (!TurnSyncOnOrResume(false, request.senderId, cloudId, false))
-            CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
-    } else if (start) {
+            CompleteSetFilesSyncStatusRequest(cloudId, state, true);
+    } else {
         TurnSyncOffOrPause(false, request.senderId, cloudId, true);
     }
     return answerStatus(result, Status::kSuccess);
@@ -245,34 +239,16 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
 void QuillbayBLMessageProcessor::CompleteSetFilesSyncStatusRequest(const std::wstring& cloudId,
                                                                    std::int32_t state,
                                                                    bool failed) {
-    std::vector<PendingSetSyncStatusRequest> due;
-    bool preferenceOn = false;
-    {
-        platform::LockGuard lock(stateLock);
-        auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
-        for (auto it = first; it != last;) {
-            if (it->second.cloudId != cloudId) {
-                ++it;
-                continue;
-            }
-            due.push_back(std::move(it->second));
-            it = pendingSetSyncStatusRequests.erase(it);
-        }
-        if (due.empty()) return;
-        preferenceOn = isSyncOn(*this, cloudId);
-    }
-    answerWaiting(cmdCtrClient.get(), due, settled(state, failed, preferenceOn));
+    const std::vector<PendingSetSyncStatusRequest> due =
+        pendingSyncStatusRequests.takeAllFor(cloudId, state);
+    if (due.empty()) return;
+    answerWaiting(cmdCtrClient.get(), due, settled(state, failed, isSyncOn(*this, cloudId)));
 }
 
 void QuillbayBLMessageProcessor::FailPendingSetSyncStatusRequests(const std::wstring& errorId,
                                                                   const std::wstring& errorText) {
-    std::vector<PendingSetSyncStatusRequest> due;
-    {
-        platform::LockGuard lock(stateLock);
-        for (auto& entry : pendingSetSyncStatusRequests) due.push_back(std::move(entry.second));
-        pendingSetSyncStatusRequests.clear();
-    }
-    answerWaiting(cmdCtrClient.get(), due, {false, L"", errorId, errorText});
+    answerWaiting(cmdCtrClient.get(), pendingSyncStatusRequests.takeAll(),
+                  {false, L"", errorId, errorText});
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest(

@@ -68,10 +68,7 @@ class PanelApiTest : public SyncJobTest {
         EXPECT_EQ(asker.ask(asker.setSyncStatusRequest(requestId, sync, cloudId)).reply,
                   L"Success");
     }
-    std::size_t pending() {
-        std::lock_guard lock(p->stateLock);
-        return p->pendingSetSyncStatusRequests.size();
-    }
+    std::size_t pending() { return p->pendingSyncStatusRequests.size(); }
 
     // Made once the hub exists.
     std::unique_ptr<hub::OtherPanel> panel;
