@@ -27,6 +27,7 @@ constexpr const wchar_t* kBrindleErrorText = L"Brindle returning an error";
 constexpr const wchar_t* kUnresponsivePlugin = L"UnresponsivePlugin";
 constexpr const wchar_t* kBrindleNotRunning = L"Brindle is not running";
 constexpr const wchar_t* kUnknownCloudText = L"cloud-id is not a cloud of the user";
+constexpr const wchar_t* kTooManyWaitingText = L"Too many requests are waiting for Brindle";
 
 // What a response says, before it becomes a document.
 struct Outcome {
@@ -218,7 +219,16 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
     const PendingSyncStatusRequests::Added added = pendingSyncStatusRequests.add(
         state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
                                            request.senderVersion, cloudId});
-    if (added != PendingSyncStatusRequests::Added::kFirst)
+    if (added == PendingSyncStatusRequests::Added::kFull) {
+        // The engine has not answered the ones before; it is not answering.
+        hostLog(kLogError, kComponent, L"",
+                L"Too many set-status requests are waiting for Brindle for cloudId %ls; request "
+                L"%ls is refused",
+                cloudId, fields->requestId);
+        reply(fields->requestId, cloudId, failed(kUnresponsivePlugin, kTooManyWaitingText));
+        return answerStatus(result, Status::kSuccess);
+    }
+    if (added == PendingSyncStatusRequests::Added::kJoined)
         return answerStatus(result, Status::kSuccess);
     if (isSyncOn(*this, cloudId) == turnOn) {
         // Nothing to ask the engine: the first and any that joined it since

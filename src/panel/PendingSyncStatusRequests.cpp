@@ -1,9 +1,18 @@
 #include "panel/PendingSyncStatusRequests.h"
 
+#include <limits>
+
 PendingSyncStatusRequests::Added PendingSyncStatusRequests::add(
     std::int32_t state, PendingSetSyncStatusRequest request) {
     platform::LockGuard lock(mutex_);
-    std::size_t& ofState = counts_[{request.cloudId, state}];
+    const std::wstring& cloudId = request.cloudId;
+    std::size_t ofCloud = 0;
+    for (auto it = counts_.lower_bound({cloudId, std::numeric_limits<std::int32_t>::min()});
+         it != counts_.end() && it->first.first == cloudId; ++it) {
+        ofCloud += it->second;
+    }
+    if (ofCloud >= kMaxWaitingPerCloud) return Added::kFull;
+    std::size_t& ofState = counts_[{cloudId, state}];
     const Added added = ofState == 0 ? Added::kFirst : Added::kJoined;
     ++ofState;
     byState_.emplace(state, std::move(request));

@@ -31,15 +31,20 @@ class PendingSyncStatusRequests {
     // The requested states.
     static constexpr std::int32_t kRequestedSyncOn = 0;
     static constexpr std::int32_t kRequestedSyncOff = 1;
+    // While the engine does not answer, a flood of requests would otherwise
+    // grow without end.
+    static constexpr std::size_t kMaxWaitingPerCloud = 1000;
 
     enum class Added {
         kFirst,   // none waited for the cloud and state before
         kJoined,  // it joined others of the cloud and state
+        kFull,    // the cloud has kMaxWaitingPerCloud waiting: not added
     };
 
-    // Adds the request under the state. The caller of a kFirst is the one to
-    // act: ask the engine, or take the requests back when there is nothing to
-    // ask.
+    // Adds the request under the state, unless its cloud has
+    // kMaxWaitingPerCloud waiting already (kFull: nothing added). The caller
+    // of a kFirst is the one to act: ask the engine, or take the requests
+    // back when there is nothing to ask.
     Added add(std::int32_t state, PendingSetSyncStatusRequest request);
     // Removes the cloud's requests under the state and returns them, oldest
     // first; empty when none waits.

@@ -293,6 +293,60 @@ TEST_F(PanelApiTest, TwoRequestsToTurnOnAreAnsweredByTheOneEnable) {
     EXPECT_EQ(hub().countSent(L"wexo.files.updatePreferences"), 2u);
 }
 
+TEST_F(PanelApiTest, RequestsBeyondTheBoundOfACloudAreRefusedAtOnce) {
+    setJob(kAcme, L"paused");
+    setPreference(kAcme, L"paused");
+    constexpr std::size_t kMax = PendingSyncStatusRequests::kMaxWaitingPerCloud;
+    // The engine does not answer: the same request, again and again.
+    for (std::size_t i = 0; i < kMax; ++i) setStatus(L"r-" + std::to_wstring(i), L"on", kAcme);
+    EXPECT_EQ(count(L"enable"), 1u);
+    EXPECT_EQ(pending(), kMax);
+    EXPECT_TRUE(panel->answers(kSetResponse).empty());
+
+    struct Case {
+        const char* label;
+        const wchar_t* sync;
+    };
+    for (const Case& c : {Case{"the state that waits", L"on"}, Case{"the other state", L"off"}}) {
+        SCOPED_TRACE(c.label);
+        hub().clearRecords();
+        setStatus(L"over", c.sync, kAcme);
+        const Response r = only(kSetResponse);
+        EXPECT_EQ(r.elements,
+                  (std::vector<std::wstring>{L"request-id", L"status", L"cloud-id", L"error"}));
+        EXPECT_EQ(r.requestId, L"over");
+        EXPECT_EQ(r.status, L"failure");
+        EXPECT_EQ(r.cloudId, kAcme);
+        EXPECT_EQ(r.errorId, L"UnresponsivePlugin");
+        EXPECT_EQ(r.errorText, L"Too many requests are waiting for Brindle");
+        const auto log = findLog(L"Too many set-status requests are waiting for Brindle");
+        ASSERT_TRUE(log.has_value());
+        EXPECT_EQ(log->level, 40);
+        EXPECT_NE(log->text.find(kAcme), std::wstring::npos);
+        EXPECT_EQ(count(L"enable") + count(L"destroy"), 0u);
+        EXPECT_EQ(pending(), kMax);
+    }
+    // Another cloud is not held up by this one.
+    hub().clearRecords();
+    setStatus(L"public-1", L"off", kPublic);
+    EXPECT_EQ(only(kSetResponse).status, L"success");
+
+    // The waiting ones are answered as ever, and there is room again.
+    hub().clearRecords();
+    answer(L"enable", L"success", kAcme);
+    const std::vector<Response> answered = responses(kSetResponse);
+    ASSERT_EQ(answered.size(), kMax);
+    for (std::size_t i = 0; i < kMax; ++i) {
+        EXPECT_EQ(answered[i].requestId, L"r-" + std::to_wstring(i));
+        EXPECT_EQ(answered[i].status, L"success");
+    }
+    EXPECT_EQ(pending(), 0u);
+    hub().clearRecords();
+    setStatus(L"after", L"off", kAcme);
+    EXPECT_EQ(count(L"destroy"), 1u);
+    EXPECT_EQ(pending(), 1u);
+}
+
 struct EngineCase {
     const char* label;
     const wchar_t* sync;

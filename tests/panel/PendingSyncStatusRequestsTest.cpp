@@ -72,6 +72,40 @@ TEST(PendingSyncStatusRequestsTest, TakingEverythingGoesByStateThenAge) {
     EXPECT_TRUE(pending.takeAll().empty());
 }
 
+TEST(PendingSyncStatusRequestsTest, EachCloudHasItsOwnBoundOverBothStates) {
+    constexpr std::size_t kMax = PendingSyncStatusRequests::kMaxWaitingPerCloud;
+    PendingSyncStatusRequests pending;
+    for (std::size_t i = 0; i < kMax - 1; ++i) pending.add(kOn, request(L"on", L"a"));
+    EXPECT_EQ(pending.add(kOff, request(L"last", L"a")), Added::kFirst);
+    EXPECT_EQ(pending.size(), kMax);
+
+    struct Case {
+        const char* label;
+        std::int32_t state;
+        const wchar_t* cloudId;
+        Added added;
+    };
+    const std::vector<Case> cases = {
+        {"the full cloud, a state that waits", kOn, L"a", Added::kFull},
+        {"the full cloud, the other state", kOff, L"a", Added::kFull},
+        {"another cloud", kOn, L"b", Added::kFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(pending.add(c.state, request(L"over", c.cloudId)), c.added);
+    }
+    EXPECT_EQ(pending.size(), kMax + 1);
+    // A refused request is not kept: the group it would have joined is as
+    // it was.
+    const std::vector<PendingSetSyncStatusRequest> off = pending.takeAllFor(L"a", kOff);
+    EXPECT_EQ(ids(off), std::vector<std::wstring>{L"last"});
+    // Room again, for either state.
+    EXPECT_EQ(pending.add(kOff, request(L"again", L"a")), Added::kFirst);
+    EXPECT_EQ(pending.add(kOn, request(L"full", L"a")), Added::kFull);
+    EXPECT_EQ(pending.takeAllFor(L"a", kOn).size(), kMax - 1);
+    EXPECT_EQ(pending.add(kOn, request(L"on", L"a")), Added::kFirst);
+}
+
 TEST(PendingSyncStatusRequestsTest, OfRequestsThatComeAtOnceOneActs) {
     PendingSyncStatusRequests pending;
     std::atomic<int> first{0};
