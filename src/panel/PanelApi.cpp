@@ -162,12 +162,12 @@ std::optional<RequestFields> openRequest(QuillbayBLMessageProcessor& p, const Re
 // A request names one of the user's clouds or none, which stands for the
 // active cloud, else the public cloud. Another panel's id could otherwise
 // create state, jobs and folders for a cloud the user does not have: false,
-// with a refusal sent.
+// with a refusal sent. The cloud a request without an id falls back to is
+// checked the same way: a user of private clouds only has no public cloud.
 bool settleCloud(QuillbayBLMessageProcessor& p, RequestFields& fields, const Responder& reply) {
     if (!fields.hasCloudId) {
         fields.cloudId = p.tqePrivate.getActiveCloudId();
         if (fields.cloudId.empty()) fields.cloudId = kPublicCloudId;
-        return true;
     }
     if (p.isInCloudList(fields.cloudId)) return true;
     reply(fields.requestId, fields.cloudId, failed(kInvalidInput, kUnknownCloudText));

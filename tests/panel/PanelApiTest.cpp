@@ -209,6 +209,105 @@ TEST_F(PanelApiTest, TheCloudOfARequestIsTheNamedOneOfTheUserOrTheActiveOne) {
     }
 }
 
+std::wstring acmeEntitlement() {
+    return entitlement(L"[{\"id\":\"" + kAcme +
+                       L"\",\"name\":\"Acme\",\"etag\":\"e\",\"private\":true,"
+                       L"\"features\":{\"files\":{\"sync\":{\"uri\":\"https://sync.acme\"},"
+                       L"\"view\":{\"uri\":\"https://view.acme\"}}}}]");
+}
+
+// How the user comes to have no public cloud.
+enum class PublicCloud { kUsable, kPanelDisabled, kPanelMasked };
+
+struct FallbackCase {
+    const char* label;
+    std::wstring activeCloud;
+    std::optional<std::wstring> requested;
+    PublicCloud publicCloud;
+    const wchar_t* status;  // of both answers
+    std::wstring cloudId;   // the cloud acted on, and in the answers
+};
+
+TEST_F(PanelApiTest, TheCloudARequestFallsBackToIsCheckedLikeANamedOne) {
+    using enum PublicCloud;
+    const std::vector<FallbackCase> cases = {
+        {"omitted, none active, public usable", L"", std::nullopt, kUsable, L"success", kPublic},
+        {"omitted, none active, panel disabled", L"", std::nullopt, kPanelDisabled, L"failure",
+         kPublic},
+        {"omitted, none active, panel masked", L"", std::nullopt, kPanelMasked, L"failure",
+         kPublic},
+        {"omitted, public active, panel disabled", kPublic, std::nullopt, kPanelDisabled,
+         L"failure", kPublic},
+        {"omitted, Acme active, panel disabled", kAcme, std::nullopt, kPanelDisabled, L"success",
+         kAcme},
+        {"public named, usable", kAcme, kPublic, kUsable, L"success", kPublic},
+        {"public named, panel disabled", kAcme, kPublic, kPanelDisabled, L"failure", kPublic},
+        {"public named, panel masked", kAcme, kPublic, kPanelMasked, L"failure", kPublic},
+        {"Acme named, panel disabled", L"", kAcme, kPanelDisabled, L"success", kAcme},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            std::lock_guard lock(p->stateLock);
+            p->jobStates.clear();
+            p->destroyedJobs.clear();
+            p->preferences.syncPreferences.clear();
+        }
+        p->pendingSyncStatusRequests.takeAll();
+        // Disabled or masked, the panel lists the private clouds only.
+        const bool usable = c.publicCloud == kUsable;
+        p->isQuillbayEnabled = c.publicCloud != kPanelDisabled;
+        p->isQuillbayMaskedViaServiceConfig = c.publicCloud == kPanelMasked;
+        p->tqePrivate.clearCloudState();
+        ASSERT_TRUE(p->tqePrivate.parseCloudFeatureData(acmeEntitlement()));
+        p->tqePrivate.refreshCloudState(usable, true);
+        ASSERT_EQ(p->isInCloudList(kPublic), usable);
+        p->tqePrivate.setActiveCloud(c.activeCloud, L"");
+        // A destroy still unanswered would hold a turn-on back.
+        p->canStartJobs = false;
+        hub().clearRecords();
+        const std::size_t sleepsBefore = clock().sleeps().size();
+        const std::size_t waitsBefore = clock().waits().size();
+
+        panel->ask(panel->syncStatusRequest(L"get-1", c.requested));
+        setStatus(L"set-1", L"on", c.requested);
+        const Response got = only(kGetResponse);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.cloudId, c.cloudId);
+        const bool refused = std::wstring(c.status) == L"failure";
+        if (refused) {
+            // At once: nothing waited for, the engine not asked.
+            const Response set = only(kSetResponse);
+            EXPECT_EQ(set.requestId, L"set-1");
+            EXPECT_EQ(set.status, L"failure");
+            EXPECT_EQ(set.cloudId, c.cloudId);
+            EXPECT_EQ(set.errorId, L"InvalidInput");
+            EXPECT_EQ(set.errorText, L"cloud-id is not a cloud of the user");
+            EXPECT_EQ(got.errorId, L"InvalidInput");
+            EXPECT_EQ(count(L"create") + count(L"enable"), 0u);
+            EXPECT_EQ(pending(), 0u);
+            EXPECT_EQ(clock().sleeps().size(), sleepsBefore);
+            EXPECT_EQ(clock().waits().size(), waitsBefore);
+        } else {
+            // The turn-on waits for the engine's answer, as does the
+            // requester.
+            EXPECT_TRUE(panel->answers(kSetResponse).empty());
+            EXPECT_EQ(cloudsOf(L"create"), std::vector<std::wstring>{c.cloudId});
+            EXPECT_EQ(pending(), 1u);
+        }
+        EXPECT_EQ(p->cloudSyncPreference(c.cloudId), refused ? L"off" : L"on");
+        EXPECT_EQ(storedStatus(c.cloudId), refused ? L"off" : L"on");
+        // The next question about the cloud is answered as the first was.
+        hub().clearRecords();
+        panel->ask(panel->syncStatusRequest(L"get-2", c.requested));
+        const Response again = only(kGetResponse);
+        EXPECT_EQ(again.status, c.status);
+        EXPECT_EQ(again.sync, refused ? L"" : L"on");
+        p->changeSyncPreference(c.cloudId, L"off");
+    }
+    p->isQuillbayMaskedViaServiceConfig = false;
+}
+
 TEST_F(PanelApiTest, ABadSyncFieldIsRefused) {
     struct Case {
         const char* label;
