@@ -130,7 +130,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
     if (blContainerClient) blContainerClient->hideStatusBar();
     dropFailedJob(*this, cloudId);
     // No job, so no enable will come to settle a request to turn it on.
-    CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
+    CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOn, true);
     return answerStatus(result, Status::kFailure);
 }
 
@@ -152,7 +152,8 @@ HandlerResult& QuillbayBLMessageProcessor::JobDestroyResponse(HandlerResult& res
     jobDestroys.answered(cloudId);
     // Turning a cloud off destroys its job, so this is the answer that a
     // request to turn it off waits for.
-    CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOff, !destroyed);
+    CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOff,
+                                      !destroyed);
     return answerStatus(result, Status::kSuccess);
 }
 
@@ -209,14 +210,16 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
 
     if (!isEnable) {
         if (succeeded) {
-            CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOff, false);
+            CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOff,
+                                              false);
             BroadcastUpdatePreferences(cloudId, L"off");
         } else {
             ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
         }
     } else if (succeeded) {
         removeDisabledReasons(cloudId);
-        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, false);
+        CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOn,
+                                          false);
         BroadcastUpdatePreferences(cloudId, L"on");
     } else {
         const wchar_t* reason = status == L"connectivity"   ? L"connectivity"
@@ -224,7 +227,8 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
                                                             : L"generic";
         addDisabledReason(reason, cloudId);
         ApplySyncStatus(cloudId, errorMajor, syncState.minorStateValue(status), payload);
-        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
+        CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOn,
+                                          true);
     }
 
     refreshCloudInfo(true, cloudId);

@@ -27,6 +27,7 @@ constexpr const wchar_t* kBrindleErrorText = L"Brindle returning an error";
 constexpr const wchar_t* kUnresponsivePlugin = L"UnresponsivePlugin";
 constexpr const wchar_t* kBrindleNotRunning = L"Brindle is not running";
 constexpr const wchar_t* kUnknownCloudText = L"cloud-id is not a cloud of the user";
+constexpr const wchar_t* kTooManyWaitingText = L"Too many requests are waiting for Brindle";
 
 // What a response says, before it becomes a document.
 struct Outcome {
@@ -45,7 +46,7 @@ Outcome failed(const wchar_t* errorId, const wchar_t* errorText) {
 // preference once the engine has answered.
 Outcome settled(std::int32_t state, bool engineFailed, bool preferenceOn) {
     if (engineFailed) return failed(kBrindleError, kBrindleErrorText);
-    if (state == QuillbayBLMessageProcessor::kRequestedSyncOn)
+    if (state == PendingSyncStatusRequests::kRequestedSyncOn)
         return preferenceOn ? succeeded(L"on") : failed(kUnresponsivePlugin, kBrindleNotRunning);
     return preferenceOn ? failed(kUnresponsivePlugin, kBrindleNotRunning) : succeeded(L"off");
 }
@@ -161,12 +162,12 @@ std::optional<RequestFields> openRequest(QuillbayBLMessageProcessor& p, const Re
 // A request names one of the user's clouds or none, which stands for the
 // active cloud, else the public cloud. Another panel's id could otherwise
 // create state, jobs and folders for a cloud the user does not have: false,
-// with a refusal sent.
+// with a refusal sent. The cloud a request without an id falls back to is
+// checked the same way: a user of private clouds only has no public cloud.
 bool settleCloud(QuillbayBLMessageProcessor& p, RequestFields& fields, const Responder& reply) {
     if (!fields.hasCloudId) {
         fields.cloudId = p.tqePrivate.getActiveCloudId();
         if (fields.cloudId.empty()) fields.cloudId = kPublicCloudId;
-        return true;
     }
     if (p.isInCloudList(fields.cloudId)) return true;
     reply(fields.requestId, fields.cloudId, failed(kInvalidInput, kUnknownCloudText));
@@ -210,33 +211,36 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
         return answerStatus(result, Status::kSuccess);
     }
 
-    const std::int32_t state = turnOn ? kRequestedSyncOn : kRequestedSyncOff;
-    bool start = false;
-    bool wait = false;
-    {
-        platform::LockGuard lock(stateLock);
-        // A request for what another one already waits for joins it: both
-        // are settled by the one answer of the engine.
-        auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
-        for (auto it = first; it != last && !wait; ++it) wait = it->second.cloudId == cloudId;
-        if (!wait) {
-            start = isSyncOn(*this, cloudId) != turnOn;
-            wait = start;
-        }
-        if (wait) {
-            pendingSetSyncStatusRequests.emplace(
-                state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
-                                                   request.senderVersion, cloudId});
-        }
+    const std::int32_t state = turnOn ? PendingSyncStatusRequests::kRequestedSyncOn
+                                      : PendingSyncStatusRequests::kRequestedSyncOff;
+    // A request for what another one already waits for joins it: both are
+    // settled by the one answer of the engine. Only the first of a cloud and
+    // state acts, so two requests never start the same work twice.
+    const PendingSyncStatusRequests::Added added = pendingSyncStatusRequests.add(
+        state, PendingSetSyncStatusRequest{fields->requestId, request.senderId,
+                                           request.senderVersion, cloudId});
+    if (added == PendingSyncStatusRequests::Added::kFull) {
+        // The engine has not answered the ones before; it is not answering.
+        hostLog(kLogError, kComponent, L"",
+                L"Too many set-status requests are waiting for Brindle for cloudId %ls; request "
+                L"%ls is refused",
+                cloudId, fields->requestId);
+        reply(fields->requestId, cloudId, failed(kUnresponsivePlugin, kTooManyWaitingText));
+        return answerStatus(result, Status::kSuccess);
     }
-    if (!wait) {
-        reply(fields->requestId, cloudId, succeeded(turnOn ? L"on" : L"off"));
-    } else if (start && turnOn) {
+    if (added == PendingSyncStatusRequests::Added::kJoined)
+        return answerStatus(result, Status::kSuccess);
+    if (isSyncOn(*this, cloudId) == turnOn) {
+        // Nothing to ask the engine: the first and any that joined it since
+        // are answered now.
+        answerWaiting(cmdCtrClient.get(), pendingSyncStatusRequests.takeAllFor(cloudId, state),
+                      succeeded(turnOn ? L"on" : L"off"));
+    } else if (turnOn) {
         // A folder move that failed first leaves nothing for the engine to
         // answer.
         if (!TurnSyncOnOrResume(false, request.senderId, cloudId, false))
-            CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
-    } else if (start) {
+            CompleteSetFilesSyncStatusRequest(cloudId, state, true);
+    } else {
         TurnSyncOffOrPause(false, request.senderId, cloudId, true);
     }
     return answerStatus(result, Status::kSuccess);
@@ -245,34 +249,16 @@ HandlerResult& QuillbayBLMessageProcessor::HandleSetFilesSyncStatusRequest(
 void QuillbayBLMessageProcessor::CompleteSetFilesSyncStatusRequest(const std::wstring& cloudId,
                                                                    std::int32_t state,
                                                                    bool failed) {
-    std::vector<PendingSetSyncStatusRequest> due;
-    bool preferenceOn = false;
-    {
-        platform::LockGuard lock(stateLock);
-        auto [first, last] = pendingSetSyncStatusRequests.equal_range(state);
-        for (auto it = first; it != last;) {
-            if (it->second.cloudId != cloudId) {
-                ++it;
-                continue;
-            }
-            due.push_back(std::move(it->second));
-            it = pendingSetSyncStatusRequests.erase(it);
-        }
-        if (due.empty()) return;
-        preferenceOn = isSyncOn(*this, cloudId);
-    }
-    answerWaiting(cmdCtrClient.get(), due, settled(state, failed, preferenceOn));
+    const std::vector<PendingSetSyncStatusRequest> due =
+        pendingSyncStatusRequests.takeAllFor(cloudId, state);
+    if (due.empty()) return;
+    answerWaiting(cmdCtrClient.get(), due, settled(state, failed, isSyncOn(*this, cloudId)));
 }
 
 void QuillbayBLMessageProcessor::FailPendingSetSyncStatusRequests(const std::wstring& errorId,
                                                                   const std::wstring& errorText) {
-    std::vector<PendingSetSyncStatusRequest> due;
-    {
-        platform::LockGuard lock(stateLock);
-        for (auto& entry : pendingSetSyncStatusRequests) due.push_back(std::move(entry.second));
-        pendingSetSyncStatusRequests.clear();
-    }
-    answerWaiting(cmdCtrClient.get(), due, {false, L"", errorId, errorText});
+    answerWaiting(cmdCtrClient.get(), pendingSyncStatusRequests.takeAll(),
+                  {false, L"", errorId, errorText});
 }
 
 HandlerResult& QuillbayBLMessageProcessor::HandleGetFilesSyncStatusRequest(

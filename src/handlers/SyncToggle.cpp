@@ -88,7 +88,8 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         syncToggleInFlight[cloudId] = true;
     } else {
         // Nor would another panel's request to turn the cloud on.
-        CompleteSetFilesSyncStatusRequest(cloudId, kRequestedSyncOn, true);
+        CompleteSetFilesSyncStatusRequest(cloudId, PendingSyncStatusRequests::kRequestedSyncOn,
+                                          true);
     }
 
     if (trigger && !resume) UpdateViewState(BrindleStateNone, L"", cloudId);

@@ -21,6 +21,7 @@
 #include "panel/InstalledSyncPackage.h"
 #include "panel/PanelPreferences.h"
 #include "panel/PendingJobDestroys.h"
+#include "panel/PendingSyncStatusRequests.h"
 #include "panel/ProcessorPanels.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
@@ -53,15 +54,6 @@ struct LocalFileOperation {
     bool isFolder = false;
 };
 
-// A "setFilesSyncStatus" request of another panel, answered once the sync
-// engine has answered for its cloud.
-struct PendingSetSyncStatusRequest {
-    std::wstring requestId;
-    std::wstring senderId;
-    std::wstring senderVersion;
-    std::wstring cloudId;
-};
-
 // The panel's processor and the owner of all panel state; one instance for
 // the life of the library.
 //
@@ -83,7 +75,8 @@ struct PendingSetSyncStatusRequest {
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      brindleStatusLock, signInLock, the database manager's dbLock, the
+//      brindleStatusLock, signInLock, pendingSyncStatusRequests' mutex
+//      (other panels' waiting requests), the database manager's dbLock, the
 //      job and folder managers' mutexes, the configuration client's and
 //      the base's locks.
 // The first three and viewUpdateLock are held across a host send because
@@ -226,11 +219,7 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<bool> isPinErrorShown{false};
 
     // ---- Requests of other panels (PanelApi.cpp, PanelApiBroadcasts.cpp) ----
-    // Keyed by the requested state. Guarded by stateLock.
-    static constexpr std::int32_t kRequestedSyncOn = 0;
-    static constexpr std::int32_t kRequestedSyncOff = 1;
-    std::multimap<std::int32_t, PendingSetSyncStatusRequest> pendingSetSyncStatusRequests
-        GUARDED_BY(stateLock);
+    PendingSyncStatusRequests pendingSyncStatusRequests;
     HandlerResult& HandleSetFilesSyncStatusRequest(HandlerResult& result,
                                                    const MessageRequest& request);
     HandlerResult& HandleGetFilesSyncStatusRequest(HandlerResult& result,

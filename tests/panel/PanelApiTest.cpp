@@ -68,10 +68,7 @@ class PanelApiTest : public SyncJobTest {
         EXPECT_EQ(asker.ask(asker.setSyncStatusRequest(requestId, sync, cloudId)).reply,
                   L"Success");
     }
-    std::size_t pending() {
-        std::lock_guard lock(p->stateLock);
-        return p->pendingSetSyncStatusRequests.size();
-    }
+    std::size_t pending() { return p->pendingSyncStatusRequests.size(); }
 
     // Made once the hub exists.
     std::unique_ptr<hub::OtherPanel> panel;
@@ -212,6 +209,105 @@ TEST_F(PanelApiTest, TheCloudOfARequestIsTheNamedOneOfTheUserOrTheActiveOne) {
     }
 }
 
+std::wstring acmeEntitlement() {
+    return entitlement(L"[{\"id\":\"" + kAcme +
+                       L"\",\"name\":\"Acme\",\"etag\":\"e\",\"private\":true,"
+                       L"\"features\":{\"files\":{\"sync\":{\"uri\":\"https://sync.acme\"},"
+                       L"\"view\":{\"uri\":\"https://view.acme\"}}}}]");
+}
+
+// How the user comes to have no public cloud.
+enum class PublicCloud { kUsable, kPanelDisabled, kPanelMasked };
+
+struct FallbackCase {
+    const char* label;
+    std::wstring activeCloud;
+    std::optional<std::wstring> requested;
+    PublicCloud publicCloud;
+    const wchar_t* status;  // of both answers
+    std::wstring cloudId;   // the cloud acted on, and in the answers
+};
+
+TEST_F(PanelApiTest, TheCloudARequestFallsBackToIsCheckedLikeANamedOne) {
+    using enum PublicCloud;
+    const std::vector<FallbackCase> cases = {
+        {"omitted, none active, public usable", L"", std::nullopt, kUsable, L"success", kPublic},
+        {"omitted, none active, panel disabled", L"", std::nullopt, kPanelDisabled, L"failure",
+         kPublic},
+        {"omitted, none active, panel masked", L"", std::nullopt, kPanelMasked, L"failure",
+         kPublic},
+        {"omitted, public active, panel disabled", kPublic, std::nullopt, kPanelDisabled,
+         L"failure", kPublic},
+        {"omitted, Acme active, panel disabled", kAcme, std::nullopt, kPanelDisabled, L"success",
+         kAcme},
+        {"public named, usable", kAcme, kPublic, kUsable, L"success", kPublic},
+        {"public named, panel disabled", kAcme, kPublic, kPanelDisabled, L"failure", kPublic},
+        {"public named, panel masked", kAcme, kPublic, kPanelMasked, L"failure", kPublic},
+        {"Acme named, panel disabled", L"", kAcme, kPanelDisabled, L"success", kAcme},
+    };
+    for (const FallbackCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            std::lock_guard lock(p->stateLock);
+            p->jobStates.clear();
+            p->destroyedJobs.clear();
+            p->preferences.syncPreferences.clear();
+        }
+        p->pendingSyncStatusRequests.takeAll();
+        // Disabled or masked, the panel lists the private clouds only.
+        const bool usable = c.publicCloud == kUsable;
+        p->isQuillbayEnabled = c.publicCloud != kPanelDisabled;
+        p->isQuillbayMaskedViaServiceConfig = c.publicCloud == kPanelMasked;
+        p->tqePrivate.clearCloudState();
+        ASSERT_TRUE(p->tqePrivate.parseCloudFeatureData(acmeEntitlement()));
+        p->tqePrivate.refreshCloudState(usable, true);
+        ASSERT_EQ(p->isInCloudList(kPublic), usable);
+        p->tqePrivate.setActiveCloud(c.activeCloud, L"");
+        // A destroy still unanswered would hold a turn-on back.
+        p->canStartJobs = false;
+        hub().clearRecords();
+        const std::size_t sleepsBefore = clock().sleeps().size();
+        const std::size_t waitsBefore = clock().waits().size();
+
+        panel->ask(panel->syncStatusRequest(L"get-1", c.requested));
+        setStatus(L"set-1", L"on", c.requested);
+        const Response got = only(kGetResponse);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.cloudId, c.cloudId);
+        const bool refused = std::wstring(c.status) == L"failure";
+        if (refused) {
+            // At once: nothing waited for, the engine not asked.
+            const Response set = only(kSetResponse);
+            EXPECT_EQ(set.requestId, L"set-1");
+            EXPECT_EQ(set.status, L"failure");
+            EXPECT_EQ(set.cloudId, c.cloudId);
+            EXPECT_EQ(set.errorId, L"InvalidInput");
+            EXPECT_EQ(set.errorText, L"cloud-id is not a cloud of the user");
+            EXPECT_EQ(got.errorId, L"InvalidInput");
+            EXPECT_EQ(count(L"create") + count(L"enable"), 0u);
+            EXPECT_EQ(pending(), 0u);
+            EXPECT_EQ(clock().sleeps().size(), sleepsBefore);
+            EXPECT_EQ(clock().waits().size(), waitsBefore);
+        } else {
+            // The turn-on waits for the engine's answer, as does the
+            // requester.
+            EXPECT_TRUE(panel->answers(kSetResponse).empty());
+            EXPECT_EQ(cloudsOf(L"create"), std::vector<std::wstring>{c.cloudId});
+            EXPECT_EQ(pending(), 1u);
+        }
+        EXPECT_EQ(p->cloudSyncPreference(c.cloudId), refused ? L"off" : L"on");
+        EXPECT_EQ(storedStatus(c.cloudId), refused ? L"off" : L"on");
+        // The next question about the cloud is answered as the first was.
+        hub().clearRecords();
+        panel->ask(panel->syncStatusRequest(L"get-2", c.requested));
+        const Response again = only(kGetResponse);
+        EXPECT_EQ(again.status, c.status);
+        EXPECT_EQ(again.sync, refused ? L"" : L"on");
+        p->changeSyncPreference(c.cloudId, L"off");
+    }
+    p->isQuillbayMaskedViaServiceConfig = false;
+}
+
 TEST_F(PanelApiTest, ABadSyncFieldIsRefused) {
     struct Case {
         const char* label;
@@ -294,6 +390,60 @@ TEST_F(PanelApiTest, TwoRequestsToTurnOnAreAnsweredByTheOneEnable) {
         EXPECT_EQ(r[0].cloudId, kAcme);
     }
     EXPECT_EQ(hub().countSent(L"wexo.files.updatePreferences"), 2u);
+}
+
+TEST_F(PanelApiTest, RequestsBeyondTheBoundOfACloudAreRefusedAtOnce) {
+    setJob(kAcme, L"paused");
+    setPreference(kAcme, L"paused");
+    constexpr std::size_t kMax = PendingSyncStatusRequests::kMaxWaitingPerCloud;
+    // The engine does not answer: the same request, again and again.
+    for (std::size_t i = 0; i < kMax; ++i) setStatus(L"r-" + std::to_wstring(i), L"on", kAcme);
+    EXPECT_EQ(count(L"enable"), 1u);
+    EXPECT_EQ(pending(), kMax);
+    EXPECT_TRUE(panel->answers(kSetResponse).empty());
+
+    struct Case {
+        const char* label;
+        const wchar_t* sync;
+    };
+    for (const Case& c : {Case{"the state that waits", L"on"}, Case{"the other state", L"off"}}) {
+        SCOPED_TRACE(c.label);
+        hub().clearRecords();
+        setStatus(L"over", c.sync, kAcme);
+        const Response r = only(kSetResponse);
+        EXPECT_EQ(r.elements,
+                  (std::vector<std::wstring>{L"request-id", L"status", L"cloud-id", L"error"}));
+        EXPECT_EQ(r.requestId, L"over");
+        EXPECT_EQ(r.status, L"failure");
+        EXPECT_EQ(r.cloudId, kAcme);
+        EXPECT_EQ(r.errorId, L"UnresponsivePlugin");
+        EXPECT_EQ(r.errorText, L"Too many requests are waiting for Brindle");
+        const auto log = findLog(L"Too many set-status requests are waiting for Brindle");
+        ASSERT_TRUE(log.has_value());
+        EXPECT_EQ(log->level, 40);
+        EXPECT_NE(log->text.find(kAcme), std::wstring::npos);
+        EXPECT_EQ(count(L"enable") + count(L"destroy"), 0u);
+        EXPECT_EQ(pending(), kMax);
+    }
+    // Another cloud is not held up by this one.
+    hub().clearRecords();
+    setStatus(L"public-1", L"off", kPublic);
+    EXPECT_EQ(only(kSetResponse).status, L"success");
+
+    // The waiting ones are answered as ever, and there is room again.
+    hub().clearRecords();
+    answer(L"enable", L"success", kAcme);
+    const std::vector<Response> answered = responses(kSetResponse);
+    ASSERT_EQ(answered.size(), kMax);
+    for (std::size_t i = 0; i < kMax; ++i) {
+        EXPECT_EQ(answered[i].requestId, L"r-" + std::to_wstring(i));
+        EXPECT_EQ(answered[i].status, L"success");
+    }
+    EXPECT_EQ(pending(), 0u);
+    hub().clearRecords();
+    setStatus(L"after", L"off", kAcme);
+    EXPECT_EQ(count(L"destroy"), 1u);
+    EXPECT_EQ(pending(), 1u);
 }
 
 struct EngineCase {

@@ -104,7 +104,7 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     EXPECT_TRUE(processor.folderRestoreFailedDialogShown.empty());
     EXPECT_TRUE(processor.folderCreationFailedDialogShown.empty());
     EXPECT_TRUE(processor.openSyncErrorDialogs.empty());
-    EXPECT_TRUE(processor.pendingSetSyncStatusRequests.empty());
+    EXPECT_EQ(processor.pendingSyncStatusRequests.size(), 0u);
     EXPECT_TRUE(processor.uiInstanceIds.empty());
     EXPECT_TRUE(processor.idleCompleteByCloud.empty());
     EXPECT_TRUE(processor.lastViewStateSentToUI.empty());
