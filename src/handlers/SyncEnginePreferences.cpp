@@ -62,6 +62,12 @@ bool QuillbayBLMessageProcessor::showTransferRates(const TransferRates& rates) {
     return changed;
 }
 
+void QuillbayBLMessageProcessor::forgetUnansweredRateUpdates() {
+    // The engine that had them is gone, or no longer serves this user: their
+    // answers will never come, and a later answer belongs to a later update.
+    showTransferRates(transferRates.clear());
+}
+
 HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult& result,
                                                                   const std::wstring& payload) {
     XMLParser document;

@@ -645,6 +645,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool updateBrindlePreferences();
     HandlerResult& PreferencesGetResponse(HandlerResult& result, const std::wstring& payload);
     HandlerResult& PreferencesUpdateResponse(HandlerResult& result, const std::wstring& payload);
+    // Drops the updates the engine will never answer (it stopped, started
+    // again, or the user left) and shows the confirmed rates again.
+    void forgetUnansweredRateUpdates();
 
   private:
     // Shows these rates on the preference screens; true when they changed.
