@@ -43,6 +43,13 @@ std::shared_ptr<LockedSession> findSession(KOVDBHandle handle) {
     return it == table.sessions.end() ? nullptr : it->second.session;
 }
 
+// A query the database could not run, as opposed to one that found nothing
+// or was never asked.
+bool isQueryFailure(int code) {
+    return code != kKovSuccess && code != kKovNotFound && code != kKovNullArgument &&
+           code != kKovNoSession;
+}
+
 std::unique_ptr<char[]> copyText(const std::string& text) {
     auto copy = std::make_unique<char[]>(text.size() + 1);
     std::memcpy(copy.get(), text.c_str(), text.size() + 1);
@@ -71,14 +78,14 @@ const char* KOVDBSession::keep(const std::string& text) {
     return handedOut.back().get();
 }
 
-int kovDbCreateSession(int writable, KOVDBHandle* handle) {
+int kovDbCreateSession(int writable, KOVDBHandle* handle, int busyTimeoutMs) {
     if (handle == nullptr) return kKovNullArgument;
     std::wstring guid;
     StringUtils::createGUIDString(guid);
     std::unique_ptr<char[]> text = copyText(StringUtils::toUTF8String(guid));
 
     auto session = std::make_shared<LockedSession>();
-    session->session.communicator = std::make_unique<KOVWrapper::KOVDBCommunicator>();
+    session->session.communicator = std::make_unique<KOVWrapper::KOVDBCommunicator>(busyTimeoutMs);
     const int code = session->session.communicator->init(writable != 0);
     if (code != kKovSuccess) return code;
 
@@ -139,6 +146,9 @@ int kovDbGetProductInstalledVersions(KOVDBHandle handle, const char* productCode
                                                                    languageFilter, list);
     }
     if (code != kKovSuccess) list.clear();
+    // The first query that failed; with no version left it is the answer, so
+    // a busy or broken file is not taken for one with nothing installed.
+    int failure = isQueryFailure(code) ? code : kKovSuccess;
 
     std::string installed;
     bool any = false;
@@ -152,15 +162,18 @@ int kovDbGetProductInstalledVersions(KOVDBHandle handle, const char* productCode
                 current->session.communicator->getStatus(productCode, version.c_str(), bitness);
         }
         const char* folder = nullptr;
-        if (status != kKovSuccess || kovDbGetProductInstallDir(handle, productCode, version.c_str(),
-                                                               bitness, &folder) != kKovSuccess) {
+        if (status == kKovSuccess)
+            status =
+                kovDbGetProductInstallDir(handle, productCode, version.c_str(), bitness, &folder);
+        if (status != kKovSuccess) {
+            if (failure == kKovSuccess && isQueryFailure(status)) failure = status;
             continue;
         }
         if (any) installed += ",";
         installed += version;
         any = true;
     }
-    if (!any) return kKovNotFound;
+    if (!any) return failure != kKovSuccess ? failure : kKovNotFound;
     std::lock_guard lock(session->mutex);
     *versions = session->session.keep(installed);
     return code;

@@ -28,9 +28,15 @@ struct KOVDBSession {
     const char* keep(const std::string& text);
 };
 
-int kovDbCreateSession(int writable, KOVDBHandle* handle);
+// Opens the database; 0 and the handle, or the open's code. Tests lower the
+// busy time-out.
+int kovDbCreateSession(int writable, KOVDBHandle* handle,
+                       int busyTimeoutMs = KOVSqlite::kDefaultBusyTimeoutMs);
 // Closes the database and frees the handle and every text handed out.
 int kovDbDestroySession(KOVDBHandle handle);
+// The installed versions that still have their install folder, joined with
+// ","; 10 when none is, or the code of the first query that failed when that
+// left none.
 int kovDbGetProductInstalledVersions(KOVDBHandle handle, const char* productCode, int bitness,
                                      const char* languageFilter, const char** versions);
 int kovDbGetProductInstallDir(KOVDBHandle handle, const char* productCode, const char* version,

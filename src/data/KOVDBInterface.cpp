@@ -9,8 +9,8 @@ constexpr const wchar_t* kComponent = L"KOVDBInterface";
 
 }  // namespace
 
-KOVDBInterface::KOVDBInterface() {
-    const int code = kovDbCreateSession(0, &handle_);
+KOVDBInterface::KOVDBInterface(int busyTimeoutMs) {
+    const int code = kovDbCreateSession(0, &handle_, busyTimeoutMs);
     if (code != kKovSuccess) {
         hostLog(kLogSevere, kComponent, L"", L"kovDbCreateSession returned error = %d", code);
         handle_ = nullptr;

@@ -10,13 +10,16 @@
 
 class KOVDBInterface {
   public:
-    KOVDBInterface();
+    // A database that cannot be opened is logged here, once; the lookups then
+    // answer empty without a word. Tests lower the busy time-out.
+    explicit KOVDBInterface(int busyTimeoutMs = KOVSqlite::kDefaultBusyTimeoutMs);
     ~KOVDBInterface();
     KOVDBInterface(const KOVDBInterface&) = delete;
     KOVDBInterface& operator=(const KOVDBInterface&) = delete;
 
     // The installed versions that still have their install folder; empty
-    // when none is, or the database cannot be read.
+    // when none is, or the database cannot be read (a failed query is logged
+    // once per call).
     std::vector<std::wstring> getProductInstalledVersions(const std::wstring& productCode,
                                                           const std::wstring& language,
                                                           const std::wstring& platform);

@@ -51,6 +51,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
 
     SendObserverDestroy();
     forgetObserver();
+    forgetUnansweredRateUpdates();
     {
         platform::LockGuard lock(stateLock);
         bucketId.clear();
@@ -79,6 +80,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
         bucketId.clear();
     }
     tqePrivate.clearJobCreationResults();
+    forgetUnansweredRateUpdates();
     clearStatusQueue();
     isPanelHidden = false;
     // The dialog flags, recentlyChangedFiles and idleCompleteByCloud keep

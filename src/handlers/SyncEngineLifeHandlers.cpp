@@ -30,6 +30,7 @@ HandlerResult& QuillbayBLMessageProcessor::BrindleLaunched(HandlerResult& result
     forgetObserver();
     jobDestroys.forget();
     jobManager.resetReadyWait();
+    forgetUnansweredRateUpdates();
     if (isSignedIn) isTrayNotificationEnabled();
     canSelfUpdate = true;
     StartSyncWorkflow();
@@ -39,6 +40,7 @@ HandlerResult& QuillbayBLMessageProcessor::BrindleLaunched(HandlerResult& result
 HandlerResult& QuillbayBLMessageProcessor::BrindleTerminated(HandlerResult& result,
                                                              const std::wstring& /*payload*/) {
     isBrindleRunning = false;
+    forgetUnansweredRateUpdates();
     return answerStatus(result, Status::kSuccess);
 }
 

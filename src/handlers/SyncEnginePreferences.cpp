@@ -1,8 +1,8 @@
 // The sync engine's transfer preferences: the download and upload rates,
 // read from the engine and written back to it.
 
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "applet/CmdCtrClient.h"
 #include "applet/Logging.h"
@@ -33,28 +33,39 @@ void QuillbayBLMessageProcessor::requestBrindlePreferences() {
 }
 
 bool QuillbayBLMessageProcessor::updateBrindlePreferences() {
-    std::pair<std::wstring, std::wstring> rates;
+    TransferRates rates;
     {
         platform::LockGuard lock(stateLock);
         rates = {preferences.downloadSpeed, preferences.uploadSpeed};
-        pendingRateUpdates.push_back(rates);
     }
+    transferRates.sent(rates);
     PayloadDocument document(L"message");
     document.add(L"type", kUpdateRequest);
     document.add(L"requestid", appletInstanceID);
-    document.add(L"downloaddatarate", rates.first);
-    document.add(L"uploaddatarate", rates.second);
+    document.add(L"downloaddatarate", rates.download);
+    document.add(L"uploaddatarate", rates.upload);
     const std::wstring text = document.text();
     if (!text.empty() && cmdCtrClient && cmdCtrClient->sendToBRDL(kUpdateRequest, text))
         return true;
-    platform::LockGuard lock(stateLock);
     // Nothing will answer this one; the engine keeps what it had.
-    pendingRateUpdates.pop_back();
-    if (pendingRateUpdates.empty()) {
-        preferences.downloadSpeed = confirmedDownloadSpeed;
-        preferences.uploadSpeed = confirmedUploadSpeed;
-    }
+    if (const std::optional<TransferRates> confirmed = transferRates.withdrawLatest())
+        showTransferRates(*confirmed);
     return false;
+}
+
+bool QuillbayBLMessageProcessor::showTransferRates(const TransferRates& rates) {
+    platform::LockGuard lock(stateLock);
+    const bool changed =
+        preferences.downloadSpeed != rates.download || preferences.uploadSpeed != rates.upload;
+    preferences.downloadSpeed = rates.download;
+    preferences.uploadSpeed = rates.upload;
+    return changed;
+}
+
+void QuillbayBLMessageProcessor::forgetUnansweredRateUpdates() {
+    // The engine that had them is gone, or no longer serves this user: their
+    // answers will never come, and a later answer belongs to a later update.
+    showTransferRates(transferRates.clear());
 }
 
 HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult& result,
@@ -64,10 +75,12 @@ HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult&
     std::wstring download, upload;
     const bool hasDownload = document.stringValueForXQuery(L"//message/downloaddatarate", download);
     const bool hasUpload = document.stringValueForXQuery(L"//message/uploaddatarate", upload);
+    transferRates.reported(hasDownload ? std::optional(download) : std::nullopt,
+                           hasUpload ? std::optional(upload) : std::nullopt);
     {
         platform::LockGuard lock(stateLock);
-        if (hasDownload) preferences.downloadSpeed = confirmedDownloadSpeed = download;
-        if (hasUpload) preferences.uploadSpeed = confirmedUploadSpeed = upload;
+        if (hasDownload) preferences.downloadSpeed = download;
+        if (hasUpload) preferences.uploadSpeed = upload;
     }
     return answerStatus(result, Status::kSuccess);
 }
@@ -75,29 +88,13 @@ HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult&
 HandlerResult& QuillbayBLMessageProcessor::PreferencesUpdateResponse(HandlerResult& result,
                                                                      const std::wstring& payload) {
     XMLParser document;
-    const bool saved = isSuccessAnswer(document, payload);
-    bool restored = false;
-    {
-        // The engine answers the updates in the order they were sent.
-        platform::LockGuard lock(stateLock);
-        std::pair<std::wstring, std::wstring> answered;
-        const bool wasPending = !pendingRateUpdates.empty();
-        if (wasPending) {
-            answered = std::move(pendingRateUpdates.front());
-            pendingRateUpdates.pop_front();
-        }
-        if (saved && wasPending) {
-            confirmedDownloadSpeed = std::move(answered.first);
-            confirmedUploadSpeed = std::move(answered.second);
-        } else if (!saved && pendingRateUpdates.empty()) {
-            // A later update still on its way settles the rates itself.
-            restored = preferences.downloadSpeed != confirmedDownloadSpeed ||
-                       preferences.uploadSpeed != confirmedUploadSpeed;
-            preferences.downloadSpeed = confirmedDownloadSpeed;
-            preferences.uploadSpeed = confirmedUploadSpeed;
-        }
+    if (isSuccessAnswer(document, payload)) {
+        transferRates.confirmOldest();
+        return answerStatus(result, Status::kSuccess);
     }
-    if (saved) return answerStatus(result, Status::kSuccess);
+    // A later update still on its way settles the rates itself.
+    const std::optional<TransferRates> confirmed = transferRates.refuseOldest();
+    const bool restored = confirmed && showTransferRates(*confirmed);
     hostLog(kLogSevere, kComponent, L"BrindleError", L"brindle could not save preferences");
     // The screen must not go on showing rates that the engine refused.
     if (restored && isUIInitialized) {

@@ -27,6 +27,7 @@
 #include "panel/SyncStateModel.h"
 #include "panel/SyncStatusReport.h"
 #include "panel/TqePrivate.h"
+#include "panel/TransferRatePreferences.h"
 #include "platform/Clock.h"
 #include "platform/ThreadSafety.h"
 #include "utils/NamedLock.h"
@@ -78,7 +79,7 @@ struct LocalFileOperation {
 //      brindleStatusLock, signInLock, pendingSyncStatusRequests' mutex
 //      (other panels' waiting requests), the database manager's dbLock, the
 //      job and folder managers' mutexes, the configuration client's and
-//      the base's locks.
+//      the base's locks, transferRates' lock.
 // The first three and viewUpdateLock are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
 // one. Within
@@ -633,14 +634,16 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     bool updateBrindlePreferences();
     HandlerResult& PreferencesGetResponse(HandlerResult& result, const std::wstring& payload);
     HandlerResult& PreferencesUpdateResponse(HandlerResult& result, const std::wstring& payload);
+    // Drops the updates the engine will never answer (it stopped, started
+    // again, or the user left) and shows the confirmed rates again.
+    void forgetUnansweredRateUpdates();
 
   private:
-    // The rates the engine holds as far as the panel knows, and the pairs
-    // (download, upload) of the updates it has not answered yet, oldest
-    // first. Guarded by stateLock.
-    std::wstring confirmedDownloadSpeed GUARDED_BY(stateLock) = L"max";
-    std::wstring confirmedUploadSpeed GUARDED_BY(stateLock) = L"max";
-    std::deque<std::pair<std::wstring, std::wstring>> pendingRateUpdates GUARDED_BY(stateLock);
+    // Shows these rates on the preference screens; true when they changed.
+    bool showTransferRates(const TransferRates& rates);
+    // The rates the engine holds as far as the panel knows, and the updates
+    // it has not answered yet; it keeps its own lock.
+    TransferRatePreferences transferRates;
     // ==== end of preferences ====
 
   public:

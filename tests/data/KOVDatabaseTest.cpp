@@ -323,6 +323,57 @@ TEST_F(KOVDatabaseTest, ABusyFileIsTriedAgainThenReportedBusy) {
     installer.exec("ROLLBACK");
 }
 
+// The installer may lock or change the file between the session's opening
+// and its lookups.
+struct QueryFaultCase {
+    const char* name;
+    const char* fault;  // run by the installer after the session opened
+    const char* undo;   // run by it before the session reads again; may be null
+    int code;
+};
+
+void PrintTo(const QueryFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class KOVQueryFaultTest : public KOVDatabaseTest,
+                          public ::testing::WithParamInterface<QueryFaultCase> {};
+
+TEST_P(KOVQueryFaultTest, AQueryThatFailsAfterTheOpenIsReportedOnce) {
+    const QueryFaultCase& c = GetParam();
+    InstallDatabase fixture;
+    fixture.addProduct("BRDL", "1.0", installFolder("a"), "1.0.1");
+    fixture.addProduct("BRDL", "2.0", installFolder("b"), "2.0.1");
+    KOVDBInterface db(0);
+    ASSERT_NE(db.handle(), nullptr);
+    datatest::RawDb installer(fixture.path());
+    ASSERT_EQ(installer.exec(c.fault), SQLITE_OK);
+
+    const char* out = nullptr;
+    EXPECT_EQ(kovDbGetProductInstalledVersions(db.handle(), "BRDL", 0, "", &out), c.code);
+    datatest::clearLog();
+    EXPECT_TRUE(db.getProductInstalledVersions(L"BRDL", L"", L"win32").empty());
+    const std::wstring line =
+        L"kovDbGetProductInstalledVersions returned error = " + std::to_wstring(c.code);
+    EXPECT_EQ(datatest::countLogs(line), 1);
+    EXPECT_TRUE(logged(line));
+
+    if (c.undo == nullptr) return;
+    ASSERT_EQ(installer.exec(c.undo), SQLITE_OK);
+    datatest::clearLog();
+    EXPECT_EQ(db.getProductInstalledVersions(L"BRDL", L"", L"win32"),
+              (std::vector<std::wstring>{L"1.0", L"2.0"}));
+    EXPECT_TRUE(datatest::logSnapshot().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, KOVQueryFaultTest,
+    ::testing::Values(QueryFaultCase{"Busy", "BEGIN EXCLUSIVE", "ROLLBACK", kKovBusy},
+                      QueryFaultCase{"VersionsTableGone", "DROP TABLE product_installation_info",
+                                     nullptr, kKovSqliteError},
+                      // The versions are read, then every version's own lookup fails.
+                      QueryFaultCase{"MetaTableGone", "DROP TABLE product_installation_meta_info",
+                                     nullptr, kKovSqliteError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(KOVClientTest, ListPiecesHonourTheirEscapes) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"", {}},

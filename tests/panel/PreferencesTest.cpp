@@ -404,6 +404,60 @@ TEST_F(PreferencesTest, ARateThatCannotBeSentIsNotKept) {
     EXPECT_TRUE(hasLog(L"transfer rates could not be sent to brindle"));
 }
 
+// An update the engine never answers must not take the next answer.
+struct RateRestartCase {
+    const char* name;
+    const wchar_t* between;  // delivered between the update and the answer
+    bool saved;              // how the engine answers the update after it
+};
+
+void PrintTo(const RateRestartCase& c, std::ostream* os) { *os << c.name; }
+
+class RateQueueRestartTest : public PreferencesTest,
+                             public ::testing::WithParamInterface<RateRestartCase> {};
+
+TEST_P(RateQueueRestartTest, AnUnansweredUpdateIsDroppedAndTheNextAnswerIsTheNextUpdates) {
+    const RateRestartCase& c = GetParam();
+    const std::wstring type = L"sync.out.response.preferences.update";
+    using Rates = std::pair<std::wstring, std::wstring>;
+    fromEngine(L"sync.out.response.preferences.get",
+               engineAnswer(L"sync.out.response.preferences.get", L"success",
+                            L"<downloaddatarate>512</downloaddatarate>"
+                            L"<uploaddatarate>64</uploaddatarate>"));
+    action(L"ChangeDownloadSpeed", L"1024");
+
+    EXPECT_EQ(hub().deliver(hub::incomingMessage(c.between)).reply, L"Success");
+    EXPECT_EQ(speeds(), (Rates{L"512", L"64"}));
+
+    action(L"ChangeUploadSpeed", L"32");
+    EXPECT_EQ(speeds(), (Rates{L"512", L"32"}));
+    hub().clearRecords();
+    fromEngine(type, engineAnswer(type, c.saved ? L"success" : L"failure"));
+    if (c.saved) {
+        EXPECT_EQ(speeds(), (Rates{L"512", L"32"}));
+        // The rates the answer confirmed are those a later refusal goes back to.
+        fromEngine(type, engineAnswer(type, L"failure"));
+        EXPECT_EQ(speeds(), (Rates{L"512", L"32"}));
+    } else {
+        EXPECT_EQ(speeds(), (Rates{L"512", L"64"}));
+        if (p->isUIInitialized) {
+            EXPECT_EQ(screen(L"ShowingPreferences").text("uploadSpeed"), L"64");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RateQueueRestartTest,
+    ::testing::Values(RateRestartCase{"TerminatedThenSaved", L"brindleTerminated", true},
+                      RateRestartCase{"TerminatedThenRefused", L"brindleTerminated", false},
+                      RateRestartCase{"LaunchedThenSaved", L"brindleLaunched", true},
+                      RateRestartCase{"LaunchedThenRefused", L"brindleLaunched", false},
+                      RateRestartCase{"SigningOutThenSaved", L"SigningOut", true},
+                      RateRestartCase{"SigningOutThenRefused", L"SigningOut", false},
+                      RateRestartCase{"SignedOutThenSaved", L"SignedOut", true},
+                      RateRestartCase{"SignedOutThenRefused", L"SignedOut", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- The other actions -----------------------------------------------------------
 
 TEST_F(PreferencesTest, MalformedActionsAreRefused) {

@@ -48,4 +48,19 @@ TEST_F(SyncVersionPreferenceTest, WithoutAnInstalledEngineTheVersionIsLeftOut) {
     EXPECT_EQ(shown.childNames().front(), L"syncOnOffControlState");
 }
 
+TEST_F(SyncVersionPreferenceTest, AFileThatCannotBeReadIsLoggedOnceForEachScreen) {
+    {
+        install_db::InstallDatabase db;
+        db.addProduct("BRDL", "4.9.0", installFolder("a"), "4.9.0.5");
+        db.addProduct("BRDL", "4.10.0", installFolder("b"), "4.10.0.12");
+        // The file still opens; each version's lookup then fails.
+        db.exec("DROP TABLE product_installation_meta_info");
+    }
+    const std::wstring line = L"kovDbGetProductInstalledVersions returned error = 12";
+    EXPECT_EQ(shownPreferences().childNames().front(), L"syncOnOffControlState");
+    EXPECT_EQ(hub().logsContaining(line).size(), 1u);
+    shownPreferences();
+    EXPECT_EQ(hub().logsContaining(line).size(), 2u);
+}
+
 }  // namespace
