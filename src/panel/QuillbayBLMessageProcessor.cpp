@@ -21,10 +21,6 @@ QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
     trayClient.reset();
     dataManager.reset();
     hubConfigClient.reset();
-    if (signInEvent) {
-        QUIBEvents::DestroyEvent(signInEvent);
-        signInEvent.reset();
-    }
 }
 
 QuillbayBLMessageProcessor* QuillbayBLMessageProcessor::GetInstance() {

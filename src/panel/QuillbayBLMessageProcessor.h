@@ -22,6 +22,7 @@
 #include "panel/PanelPreferences.h"
 #include "panel/PendingJobDestroys.h"
 #include "panel/ProcessorPanels.h"
+#include "panel/SignInSession.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
 #include "panel/SyncStatusReport.h"
@@ -83,9 +84,9 @@ struct PendingSetSyncStatusRequest {
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      brindleStatusLock, signInLock, the database manager's dbLock, the
-//      job and folder managers' mutexes, the configuration client's and
-//      the base's locks.
+//      brindleStatusLock, the sign-in session's lock (SignInSession), the
+//      database manager's dbLock, the job and folder managers' mutexes, the
+//      configuration client's and the base's locks.
 // The first three and viewUpdateLock are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
 // one. Within
@@ -264,7 +265,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<std::int32_t> deploymentState{7};  // no workflow
     std::atomic<bool> nearQuotaNotificationShown{false};
     std::wstring bucketId GUARDED_BY(stateLock);
-    std::atomic<bool> isAuthGrantHandled{false};
     // Filled by initialize, read-only afterwards.
     std::map<std::wstring, std::int32_t> deploymentStateValues;
     // Guarded by stateLock.
@@ -309,10 +309,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     PanelPreferences preferences;
 
     // ---- Sign-in wait and shut-down ----
-    // Shared with the thread that waits on it, so neither frees it under the
-    // other.
-    QUIBEventPtr signInEvent GUARDED_BY(signInLock);
-    std::atomic<bool> isSignInComplete{false};
+    // The grant handled, "SignInComplete" arrived, the wait between them.
+    SignInSession signInSession;
     std::atomic<bool> isGlobalErrorScreenShown{false};
     std::atomic<bool> canStartJobs{true};
     std::atomic<bool> isShuttingDown{false};
@@ -391,17 +389,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // False when the user signed out while this sign-in waited.
     bool waitForSignInComplete(std::uint64_t generation);
     bool signedOutWhileSigningIn();
-    // signInLock held: wakes a wait still on the event, then frees it.
-    void releaseSignInEventLocked() REQUIRES(signInLock);
     // Sign-out: a new generation, no grant handled, no event, not complete.
     void endSignInSession();
-
-    // Guards signInEvent and signInGeneration, and makes the test of
-    // isSignInComplete and the creation of the event one step with the
-    // setting of the flag.
-    platform::Mutex signInLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock);
-    // Counts sign-outs, so a sign-in that waited knows its user has left.
-    std::uint64_t signInGeneration GUARDED_BY(signInLock) = 0;
     // ==== end of sign-in ====
 
     // ---- Localisation cache: key to text ----
