@@ -102,9 +102,19 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // that order. Only once no other thread is inside the processor.
     ~QuillbayBLMessageProcessor() override;
 
-    // The library's processor; nullptr before the exports made it or after
-    // they let it go. Any thread; the pointer is valid until finalize.
+    // The library's processor; nullptr after finalize let it go, until the
+    // next initialize. Any thread; the pointer is valid until finalize, and
+    // for the length of a call of the exports that holds it (SharedInstance).
     static QuillbayBLMessageProcessor* GetInstance();
+    // The same, held: it is destroyed only when the last holder lets go.
+    static std::shared_ptr<QuillbayBLMessageProcessor> SharedInstance();
+    // For initialize: the processor, a fresh one when finalize let the
+    // previous one go, so that each initialize after a finalize starts as
+    // the first did. The host's loading thread.
+    static std::shared_ptr<QuillbayBLMessageProcessor> StartInstance();
+    // For finalize: ends the panel's session by letting the processor go
+    // (what the database holds stays in its file). The host's loading thread.
+    static void EndInstance();
     // Replaces the instance with a fresh one, so each test starts from a new
     // processor. Not for use while other threads hold the old instance;
     // built into the test builds only.
