@@ -8,7 +8,6 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/ManualClock.h"
 #include "utils/StringUtils.h"
 
@@ -293,7 +292,8 @@ int StandInHub::restartModule(const std::wstring& initXml, std::string& error) {
     if (reloader_) {
         fresh = reloader_(error);
     } else if (module_.initialize == inProcessModule().initialize) {
-        QuillbayBLMessageProcessor::ResetInstanceForTesting();
+        // The core stays linked in, as a library stays loaded after dlclose:
+        // the module itself must start the new session afresh.
         fresh = inProcessModule();
     } else {
         error = "no way to load this module again";

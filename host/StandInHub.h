@@ -65,9 +65,9 @@ class StandInHub {
     void setModuleReloader(ModuleReloader reloader);
     // The hub restarts the module: finalize, a fresh module, initialize.
     // The hub and its services (the preferences they store above all) stay
-    // as they are. Without a reloader of its own the in-process core gets a
-    // fresh panel processor. The result of initialize, or 0 with the reason
-    // in error when no fresh module could be had.
+    // as they are. Without a reloader of its own the in-process core is
+    // finalized and initialized again in place. The result of initialize,
+    // or 0 with the reason in error when no fresh module could be had.
     int restartModule(const std::wstring& initXml, std::string& error);
 
     // Delivers a message through processMessage, calls the release function

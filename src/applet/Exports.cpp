@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "applet/HostRecords.h"
@@ -32,7 +33,7 @@ QUILLBAY_EXPORT int initialize(const wchar_t* initXml, const HostContext* contex
     try {
         HostLogCallback.store(context->logCallback, std::memory_order_release);
         hostLog(kLogInfo, L"", L"", L"Initialize called: %ls", initXml);
-        return QuillbayBLMessageProcessor::GetInstance()->initialize(initXml, context);
+        return QuillbayBLMessageProcessor::StartInstance()->initialize(initXml, context);
     } catch (const std::exception& e) {
         logEscaped("initialize", e.what());
     } catch (...) {
@@ -55,8 +56,20 @@ QUILLBAY_EXPORT const wchar_t* processMessage(const HostMessage* message,
         request->assign(*message);
         HandlerResult result;
         ProcessMessageManager* processor = processorRegistry().find(request->targetInstanceId);
-        if (processor == nullptr) processor = QuillbayBLMessageProcessor::GetInstance();
-        processor->dispatch(request->messageName, request->payload, result, *request);
+        // Held to the end of the call, so that a finalize meanwhile does not
+        // free it under the handler.
+        std::shared_ptr<QuillbayBLMessageProcessor> panel;
+        if (processor == nullptr) {
+            panel = QuillbayBLMessageProcessor::SharedInstance();
+            processor = panel.get();
+        }
+        if (processor == nullptr) {
+            // Finalized, not initialized again: no session to act for.
+            hostLog(kLogWarning, L"", L"", L"WARN: %ls message after finalize is not handled",
+                    request->messageName);
+        } else {
+            processor->dispatch(request->messageName, request->payload, result, *request);
+        }
         if (releaseSlot) *releaseSlot = nullptr;
         if (result.status != nullptr) return result.status;
         if (result.text.empty()) return kEmptyReply;
@@ -79,7 +92,17 @@ QUILLBAY_EXPORT int finalize(const wchar_t* argument) {
     if (argument == nullptr) return 0;
     try {
         hostLog(kLogInfo, L"", L"", L"Finalize called: %ls", argument);
-        return QuillbayBLMessageProcessor::GetInstance()->finalize(argument);
+        int result = 0;
+        if (std::shared_ptr<QuillbayBLMessageProcessor> panel =
+                QuillbayBLMessageProcessor::SharedInstance()) {
+            result = panel->finalize(argument);
+        } else {
+            processorRegistry().destroyAll();
+        }
+        // The session ends with the hub's finalize: a later initialize
+        // starts from a fresh processor, as the first one did.
+        QuillbayBLMessageProcessor::EndInstance();
+        return result;
     } catch (const std::exception& e) {
         logEscaped("finalize", e.what());
     } catch (...) {

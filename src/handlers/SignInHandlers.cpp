@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "data/FileSyncDataManager.h"
 #include "panel/K4Prefs.h"
 #include "panel/QuillbayBLMessageProcessor.h"
-#include "utils/QUIBEvents.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -55,52 +55,39 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
         ReenableUnauthorizedJobs();
     }
 
-    std::uint64_t generation;
-    {
-        platform::LockGuard lock(signInLock);
-        // Two answers on two threads: only the first runs the work.
-        if (isAuthGrantHandled.exchange(true)) return answerStatus(result, Status::kSuccess);
-        generation = signInGeneration;
-    }
+    // Two answers on two threads: only the first runs the work.
+    const std::optional<std::uint64_t> generation = signInSession.begin();
+    if (!generation) return answerStatus(result, Status::kSuccess);
 
     if (K4Prefs::getValue(kFilesAppId, L"activeCloudId", L"", false) == L"public") {
         K4Prefs::setValue(kFilesAppId, L"activeCloudId", kPublicCloudId);
     }
 
-    if (!waitForSignInComplete(generation)) return answerStatus(result, Status::kSuccess);
+    if (!waitForSignInComplete(*generation)) return answerStatus(result, Status::kSuccess);
     performTaskAfterSignInComplete();
     return answerStatus(result, Status::kSuccess);
 }
 
 bool QuillbayBLMessageProcessor::waitForSignInComplete(std::uint64_t generation) {
-    QUIBEventPtr event;
-    {
-        // "SignInComplete" takes this lock to set the flag and read the
-        // event, so it either sees the event made here or set the flag
-        // before the test below; it cannot fall between the two.
-        platform::LockGuard lock(signInLock);
-        if (generation != signInGeneration) return signedOutWhileSigningIn();
-        if (isSignInComplete) return true;
-        hostLog(kLogInfo, L"TqePrivate", L"",
-                L"SigninComplete is not executed yet hence waiting for the event..");
-        releaseSignInEventLocked();
-        signInEvent = QUIBEvents::CreateEvnt();
-        event = signInEvent;
-    }
-
-    // The wait holds its own reference: a sign-out that destroys the event
-    // meanwhile wakes it instead of freeing it under it.
-    const std::int32_t outcome = QUIBEvents::WaitforEvent(event, kSignInWaitMs);
-    {
-        platform::LockGuard lock(signInLock);
-        if (generation != signInGeneration) return signedOutWhileSigningIn();
-    }
-    if (outcome == QUIBEvents::kEventSignalled) {
-        hostLog(kLogInfo, kComponent, L"",
-                L"SignInComplete executed sucessfully. Start performing task");
-    } else if (outcome == QUIBEvents::kEventTimedOut) {
-        hostLog(kLogError, kComponent, L"",
-                L"Wait for SignInComplete timedout... Start performing task");
+    const SignInSession::Wait outcome =
+        signInSession.waitForCompletion(generation, kSignInWaitMs, [] {
+            hostLog(kLogInfo, L"TqePrivate", L"",
+                    L"SigninComplete is not executed yet hence waiting for the event..");
+        });
+    switch (outcome) {
+        case SignInSession::Wait::kSignedOut:
+            return signedOutWhileSigningIn();
+        case SignInSession::Wait::kSignalled:
+            hostLog(kLogInfo, kComponent, L"",
+                    L"SignInComplete executed sucessfully. Start performing task");
+            break;
+        case SignInSession::Wait::kTimedOut:
+            hostLog(kLogError, kComponent, L"",
+                    L"Wait for SignInComplete timedout... Start performing task");
+            break;
+        case SignInSession::Wait::kAlreadyComplete:
+        case SignInSession::Wait::kOther:
+            break;
     }
     return true;
 }
@@ -112,21 +99,7 @@ bool QuillbayBLMessageProcessor::signedOutWhileSigningIn() {
     return false;
 }
 
-void QuillbayBLMessageProcessor::releaseSignInEventLocked() {
-    if (!signInEvent) return;
-    // Wakes a wait still running on it; that wait then sees the sign-out.
-    QUIBEvents::SetEvnt(signInEvent);
-    QUIBEvents::DestroyEvent(signInEvent);
-    signInEvent.reset();
-}
-
-void QuillbayBLMessageProcessor::endSignInSession() {
-    platform::LockGuard lock(signInLock);
-    ++signInGeneration;
-    isAuthGrantHandled = false;
-    releaseSignInEventLocked();
-    isSignInComplete = false;
-}
+void QuillbayBLMessageProcessor::endSignInSession() { signInSession.end(); }
 
 HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
     HandlerResult& result, const std::wstring& payload) {
@@ -165,13 +138,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignInComplete(HandlerResult& result,
                                                           const std::wstring& /*payload*/) {
     hostLog(kLogInfo, kQuillbayComponent, L"", L"Inside SignInComplete");
     isPanelHidden = isPanelUIHidden();
-    QUIBEventPtr event;
-    {
-        platform::LockGuard lock(signInLock);
-        isSignInComplete = true;
-        event = signInEvent;
-    }
-    QUIBEvents::SetEvnt(event);
+    signInSession.complete();
     return answerStatus(result, Status::kSuccess);
 }
 

@@ -14,10 +14,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
                                                       const MessageRequest& /*request*/) {
     // First, so that a sign-in still waiting or working sees that its user
     // is leaving.
-    {
-        platform::LockGuard lock(signInLock);
-        ++signInGeneration;
-    }
+    signInSession.leave();
     if (blContainerClient) blContainerClient->hideStatusBar();
     isProgressStatusBarShown = false;
     isSignedIn = false;

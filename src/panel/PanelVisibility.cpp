@@ -29,7 +29,7 @@ bool QuillbayBLMessageProcessor::IsSyncDisabledForUser() {
         noCloud =
             tqePrivate.cloudCount() == 0 && tqePrivate.receivedCloudCount() + publicCloud == 0;
     }
-    return noCloud || !isAuthGrantHandled;
+    return noCloud || !signInSession.isGrantHandled();
 }
 
 bool QuillbayBLMessageProcessor::isPanelUIHidden() {

@@ -10,10 +10,12 @@
 
 namespace panel_detail {
 
+// Shared: an export that is running keeps the processor it started with, so
+// a finalize meanwhile cannot free it under that call.
 struct InstanceHolder {
     std::mutex mutex;
-    std::unique_ptr<QuillbayBLMessageProcessor> instance =
-        std::make_unique<QuillbayBLMessageProcessor>();
+    std::shared_ptr<QuillbayBLMessageProcessor> instance =
+        std::make_shared<QuillbayBLMessageProcessor>();
 };
 
 // A function-local static: constructed once, thread-safely, on first use and

@@ -21,14 +21,37 @@ QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
     trayClient.reset();
     dataManager.reset();
     hubConfigClient.reset();
-    if (signInEvent) {
-        QUIBEvents::DestroyEvent(signInEvent);
-        signInEvent.reset();
-    }
 }
 
 QuillbayBLMessageProcessor* QuillbayBLMessageProcessor::GetInstance() {
     panel_detail::InstanceHolder& h = panel_detail::holder();
     std::lock_guard lock(h.mutex);
     return h.instance.get();
+}
+
+std::shared_ptr<QuillbayBLMessageProcessor> QuillbayBLMessageProcessor::SharedInstance() {
+    panel_detail::InstanceHolder& h = panel_detail::holder();
+    std::lock_guard lock(h.mutex);
+    return h.instance;
+}
+
+std::shared_ptr<QuillbayBLMessageProcessor> QuillbayBLMessageProcessor::StartInstance() {
+    panel_detail::InstanceHolder& h = panel_detail::holder();
+    std::lock_guard lock(h.mutex);
+    // The library stays loaded when the hub reloads the panel, and with it
+    // this holder: only a new processor brings every flag and map of the
+    // session back to its start.
+    if (!h.instance) h.instance = std::make_shared<QuillbayBLMessageProcessor>();
+    return h.instance;
+}
+
+void QuillbayBLMessageProcessor::EndInstance() {
+    panel_detail::InstanceHolder& h = panel_detail::holder();
+    std::shared_ptr<QuillbayBLMessageProcessor> ended;
+    {
+        std::lock_guard lock(h.mutex);
+        ended.swap(h.instance);
+    }
+    // Destroyed here, outside the lock, unless a message still running holds
+    // it; then it goes when that message is done.
 }

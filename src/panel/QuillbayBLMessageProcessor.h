@@ -23,6 +23,7 @@
 #include "panel/PendingJobDestroys.h"
 #include "panel/PendingSyncStatusRequests.h"
 #include "panel/ProcessorPanels.h"
+#include "panel/SignInSession.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
 #include "panel/SyncStatusReport.h"
@@ -76,10 +77,10 @@ struct LocalFileOperation {
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      brindleStatusLock, signInLock, pendingSyncStatusRequests' mutex
-//      (other panels' waiting requests), the database manager's dbLock, the
-//      job and folder managers' mutexes, the configuration client's and
-//      the base's locks, transferRates' lock.
+//      brindleStatusLock, the sign-in session's lock (SignInSession),
+//      pendingSyncStatusRequests' mutex (other panels' waiting requests), the
+//      database manager's dbLock, the job and folder managers' mutexes, the
+//      configuration client's and the base's locks, transferRates' lock.
 // The first three and viewUpdateLock are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
 // one. Within
@@ -95,9 +96,19 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // that order. Only once no other thread is inside the processor.
     ~QuillbayBLMessageProcessor() override;
 
-    // The library's processor; nullptr before the exports made it or after
-    // they let it go. Any thread; the pointer is valid until finalize.
+    // The library's processor; nullptr after finalize let it go, until the
+    // next initialize. Any thread; the pointer is valid until finalize, and
+    // for the length of a call of the exports that holds it (SharedInstance).
     static QuillbayBLMessageProcessor* GetInstance();
+    // The same, held: it is destroyed only when the last holder lets go.
+    static std::shared_ptr<QuillbayBLMessageProcessor> SharedInstance();
+    // For initialize: the processor, a fresh one when finalize let the
+    // previous one go, so that each initialize after a finalize starts as
+    // the first did. The host's loading thread.
+    static std::shared_ptr<QuillbayBLMessageProcessor> StartInstance();
+    // For finalize: ends the panel's session by letting the processor go
+    // (what the database holds stays in its file). The host's loading thread.
+    static void EndInstance();
     // Replaces the instance with a fresh one, so each test starts from a new
     // processor. Not for use while other threads hold the old instance;
     // built into the test builds only.
@@ -254,7 +265,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::atomic<std::int32_t> deploymentState{7};  // no workflow
     std::atomic<bool> nearQuotaNotificationShown{false};
     std::wstring bucketId GUARDED_BY(stateLock);
-    std::atomic<bool> isAuthGrantHandled{false};
     // Filled by initialize, read-only afterwards.
     std::map<std::wstring, std::int32_t> deploymentStateValues;
     // Guarded by stateLock.
@@ -299,10 +309,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     PanelPreferences preferences;
 
     // ---- Sign-in wait and shut-down ----
-    // Shared with the thread that waits on it, so neither frees it under the
-    // other.
-    QUIBEventPtr signInEvent GUARDED_BY(signInLock);
-    std::atomic<bool> isSignInComplete{false};
+    // The grant handled, "SignInComplete" arrived, the wait between them.
+    SignInSession signInSession;
     std::atomic<bool> isGlobalErrorScreenShown{false};
     std::atomic<bool> canStartJobs{true};
     std::atomic<bool> isShuttingDown{false};
@@ -381,17 +389,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // False when the user signed out while this sign-in waited.
     bool waitForSignInComplete(std::uint64_t generation);
     bool signedOutWhileSigningIn();
-    // signInLock held: wakes a wait still on the event, then frees it.
-    void releaseSignInEventLocked() REQUIRES(signInLock);
     // Sign-out: a new generation, no grant handled, no event, not complete.
     void endSignInSession();
-
-    // Guards signInEvent and signInGeneration, and makes the test of
-    // isSignInComplete and the creation of the event one step with the
-    // setting of the flag.
-    platform::Mutex signInLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock);
-    // Counts sign-outs, so a sign-in that waited knows its user has left.
-    std::uint64_t signInGeneration GUARDED_BY(signInLock) = 0;
     // ==== end of sign-in ====
 
     // ---- Localisation cache: key to text ----

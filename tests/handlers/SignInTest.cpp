@@ -64,7 +64,7 @@ TEST_F(SignInTestF, GrantWhoseSignInNeverCompletesGoesOnAfterTwentySeconds) {
 TEST_F(SignInTestF, GrantAfterSignInCompleteDoesNotWait) {
     receiveUserContext();
     container(L"SignInComplete");
-    EXPECT_TRUE(processor().isSignInComplete);
+    EXPECT_TRUE(processor().signInSession.isComplete());
 
     engine(L"sync.out.response.auth.grant", authAnswer(L"success"));
 
@@ -142,7 +142,7 @@ TEST_F(SignInTestF, AuthAnswersThatAreNotXmlFailAndChangeNothing) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         EXPECT_EQ(engine(name, L"not <xml").reply, L"Failure");
     }
-    EXPECT_FALSE(processor().isAuthGrantHandled);
+    EXPECT_FALSE(processor().signInSession.isGrantHandled());
     EXPECT_EQ(workRuns(), 0u);
 }
 
@@ -190,9 +190,8 @@ TEST_P(SignOutDuringWaitTest, WorkAfterSignInIsSkipped) {
     EXPECT_FALSE(hasLog(kSignalledLog));
     EXPECT_EQ(workRuns(), 0u);
     EXPECT_FALSE(processor().isSignedIn);
-    EXPECT_FALSE(processor().isAuthGrantHandled);
-    std::lock_guard lock(processor().signInLock);
-    EXPECT_EQ(processor().signInEvent, nullptr);
+    EXPECT_FALSE(processor().signInSession.isGrantHandled());
+    EXPECT_FALSE(processor().signInSession.holdsEvent());
 }
 
 TEST_P(SignOutDuringWaitTest, NextSignInRunsAsUsual) {
@@ -264,7 +263,7 @@ TEST_F(SignInRaceTest, SignOutRacingTheGrantRunsTheWorkOrSkipsIt) {
         EXPECT_EQ(workRuns() - before + skipped, 1u);
         container(L"SigningOut");
         EXPECT_FALSE(processor().isSignedIn);
-        EXPECT_FALSE(processor().isAuthGrantHandled);
+        EXPECT_FALSE(processor().signInSession.isGrantHandled());
     }
 }
 

@@ -48,8 +48,8 @@ TEST_F(SignOutTest, SigningOutTearsTheSignedInStateDown) {
     auto& p = processor();
     EXPECT_FALSE(p.isSignedIn);
     EXPECT_FALSE(p.isBrindleReady);
-    EXPECT_FALSE(p.isAuthGrantHandled);
-    EXPECT_FALSE(p.isSignInComplete);
+    EXPECT_FALSE(p.signInSession.isGrantHandled());
+    EXPECT_FALSE(p.signInSession.isComplete());
     EXPECT_FALSE(p.isUIInitialized);
     EXPECT_FALSE(p.isGlobalErrorScreenShown);
     EXPECT_FALSE(p.isPinErrorShown);
@@ -63,8 +63,7 @@ TEST_F(SignOutTest, SigningOutTearsTheSignedInStateDown) {
         EXPECT_TRUE(p.observerId.empty());
         EXPECT_TRUE(p.bucketId.empty());
     }
-    std::lock_guard lock(p.signInLock);
-    EXPECT_EQ(p.signInEvent, nullptr);
+    EXPECT_FALSE(p.signInSession.holdsEvent());
 }
 
 TEST_F(SignOutTest, SigningOutHidesTheSyncFolders) {
@@ -131,8 +130,8 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     EXPECT_EQ(container(L"SignedOut").reply, L"Success");
 
     EXPECT_FALSE(p.isSignedIn);
-    EXPECT_FALSE(p.isAuthGrantHandled);
-    EXPECT_FALSE(p.isSignInComplete);
+    EXPECT_FALSE(p.signInSession.isGrantHandled());
+    EXPECT_FALSE(p.signInSession.isComplete());
     EXPECT_EQ(p.tqePrivate.getJobCreationResult(L"c-1"), 0);
     std::lock_guard lock(p.stateLock);
     EXPECT_TRUE(p.syncState.cloudRecords.empty());

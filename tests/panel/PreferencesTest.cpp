@@ -221,7 +221,7 @@ TEST_F(PreferencesTest, ScreensShowTheActiveCloudsSettingUnlessSyncIsDisabled) {
         std::lock_guard lock(p->stateLock);
         p->preferences.syncPreferences[kPublic] = {L"paused", L"/home/ann/Sync/Tessaly Files/"};
     }
-    p->isAuthGrantHandled = true;
+    ASSERT_TRUE(p->signInSession.begin());
     fromUI(L"ShowingPreferences");
     DocumentReader shown = screen(L"ShowingPreferences");
     EXPECT_EQ(shown.text("syncOnOffControlState"), L"undisabled");
@@ -229,7 +229,7 @@ TEST_F(PreferencesTest, ScreensShowTheActiveCloudsSettingUnlessSyncIsDisabled) {
     EXPECT_EQ(shown.text("syncLocation"), L"/home/ann/Sync");
 
     // Until the engine's grant is handled the control is disabled and empty.
-    p->isAuthGrantHandled = false;
+    p->signInSession.end();
     fromUI(L"ShowingPreferences");
     shown = screen(L"ShowingPreferences");
     EXPECT_EQ(shown.text("syncOnOffControlState"), L"disabled");

@@ -64,13 +64,15 @@ TEST(ProcessorStateTest, FlagsStartWithTheirInitialValues) {
         FLAG(isQuillbayMaskedViaServiceConfig, false),
         FLAG(isPanelHidden, false),
         FLAG(nearQuotaNotificationShown, false),
-        FLAG(isAuthGrantHandled, false),
+        {"isAuthGrantHandled", [](const Processor& p) { return p.signInSession.isGrantHandled(); },
+         false},
         FLAG(isPolicyServiceEnabled, false),
         FLAG(isQuillbayEnabled, true),
         FLAG(isQuillbayHidden, false),
         FLAG(canSelfUpdate, true),
         FLAG(isBrindleReady, false),
-        FLAG(isSignInComplete, false),
+        {"isSignInComplete", [](const Processor& p) { return p.signInSession.isComplete(); },
+         false},
         FLAG(isGlobalErrorScreenShown, false),
         FLAG(canStartJobs, true),
         FLAG(isShuttingDown, false),
@@ -154,7 +156,7 @@ TEST(ProcessorStateTest, SevenLocksCarryTheirIdsAndClientsWaitForInitialize) {
     EXPECT_EQ(processor.trayClient, nullptr);
     EXPECT_EQ(processor.cmdCtrClient, nullptr);
     EXPECT_EQ(processor.hubConfigClient, nullptr);
-    EXPECT_EQ(processor.signInEvent, nullptr);
+    EXPECT_FALSE(processor.signInSession.holdsEvent());
 }
 
 }  // namespace

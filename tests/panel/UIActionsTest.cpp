@@ -367,7 +367,7 @@ TEST_F(UIActionsTest, CanSelfUpdateAnswersItsFlag) {
 TEST_F(UIActionsTest, SyncIsDisabledUntilTheFirstGrantAndWhilePanelCannotSync) {
     QuillbayBLMessageProcessor& p = processor();
     EXPECT_TRUE(p.IsSyncDisabledForUser());
-    p.isAuthGrantHandled = true;
+    ASSERT_TRUE(p.signInSession.begin());
     EXPECT_FALSE(p.IsSyncDisabledForUser());
 
     p.isSelfUpdatePending = true;
