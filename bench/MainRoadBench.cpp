@@ -380,8 +380,7 @@ void BM_StatusBurst(benchmark::State& state) {
         for (auto& thread : threads) thread.join();
         delivered += kBurstMessages;
         // Every caller has returned: nothing may be left queued or draining.
-        NamedLockGuard guard(p.brindleStatusLock);
-        if (!p.pendingStatusOrder.empty() || p.isApplyingStatus) {
+        if (!p.statusQueue.empty() || p.statusQueue.isDraining()) {
             state.SkipWithError("statuses were left in the queue");
             break;
         }

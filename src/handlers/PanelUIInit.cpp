@@ -220,7 +220,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
         const TqeCloudMap clouds = tqePrivate.getCloudsMap();
         {
             platform::LockGuard lock(stateLock);
-            for (const auto& entry : clouds) lastViewStateSentToUI[entry.first].viewState = 0;
+            for (const auto& entry : clouds) viewPublisher.resetSent(entry.first);
         }
         UpdateView(L"");
     }
@@ -236,7 +236,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
             folderMissingDialogShown[entry.first] = false;
             folderRestoreFailedDialogShown[entry.first] = false;
             folderCreationFailedDialogShown[entry.first] = false;
-            lastViewStateSentToUI[entry.first] = SentViewState();
+            viewPublisher.resetSent(entry.first);
         }
     }
     ReshowSyncErrorDialog();

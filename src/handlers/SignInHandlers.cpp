@@ -221,14 +221,7 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
     UpdateView(activeCloudId);
 }
 
-void QuillbayBLMessageProcessor::clearStatusQueue() {
-    // Only the draining thread clears isApplyingStatus: it finds the queue
-    // empty and stops. Clearing it here would let a second thread start
-    // draining beside the first.
-    NamedLockGuard guard(brindleStatusLock);
-    pendingStatusOrder.clear();
-    pendingStatusByCloud.clear();
-}
+void QuillbayBLMessageProcessor::clearStatusQueue() { statusQueue.clear(); }
 
 void QuillbayBLMessageProcessor::migrateSyncPreference() {
     if (isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled) return;
@@ -268,7 +261,7 @@ void QuillbayBLMessageProcessor::InitCloudEntries() {
         for (const auto& [cloudId, cloud] : clouds) {
             syncState.cloudRecords.try_emplace(cloudId);
             preferences.syncPreferences.try_emplace(cloudId);
-            lastViewStateSentToUI.try_emplace(cloudId);
+            viewPublisher.addCloud(cloudId);
             itemErrorsByCloud.try_emplace(cloudId);
             folderMissingDialogShown[cloudId] = false;
             folderRestoreFailedDialogShown[cloudId] = false;
@@ -302,8 +295,7 @@ void QuillbayBLMessageProcessor::resetCloudMaps() {
             if (auto it = preferences.syncPreferences.find(cloudId);
                 it != preferences.syncPreferences.end())
                 it->second = CloudSyncPreference();
-            if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end())
-                it->second = SentViewState();
+            viewPublisher.resetSentIfKnown(cloudId);
             if (auto it = itemErrorsByCloud.find(cloudId); it != itemErrorsByCloud.end())
                 it->second.clear();
         }

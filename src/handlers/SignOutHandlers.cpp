@@ -31,8 +31,8 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
         }
     }
 
-    // isApplyingStatus stays with the thread draining the status queue: it
-    // clears the flag itself when the queue is empty.
+    // The status queue's drain stays with the thread draining it: it ends
+    // the drain itself when the queue is empty.
     isPanelVisible = false;
     isPolicyServiceEnabled = false;
     isQuillbayEnabled = true;
@@ -66,7 +66,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
         platform::LockGuard lock(stateLock);
         syncState.cloudRecords.clear();
         preferences.syncPreferences.clear();
-        lastViewStateSentToUI.clear();
+        viewPublisher.clear();
         syncToggleInFlight.clear();
         itemErrorsByCloud.clear();
         resumeAfterJobCreation.clear();
@@ -109,16 +109,12 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
             syncState[cloudId].viewState = WV_STATE_UNDEFINED;
-            lastViewStateSentToUI[cloudId] = SentViewState();
+            viewPublisher.resetSent(cloudId);
             folderMissingDialogShown[cloudId] = false;
             folderRestoreFailedDialogShown[cloudId] = false;
             folderCreationFailedDialogShown[cloudId] = false;
         }
-        if (panelUnavailable) {
-            if (auto it = lastViewStateSentToUI.find(activeCloudId);
-                it != lastViewStateSentToUI.end())
-                it->second = SentViewState();
-        }
+        if (panelUnavailable) viewPublisher.resetSentIfKnown(activeCloudId);
     }
     isPanelVisible = false;
     isUIInitialized = false;

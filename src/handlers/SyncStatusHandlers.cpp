@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "applet/AppletIds.h"
 #include "applet/CmdCtrClient.h"
@@ -71,46 +72,16 @@ HandlerResult& QuillbayBLMessageProcessor::SyncStatusFromSyncCore(HandlerResult&
                 L"Ignoring invalid xml from brindle for SyncStatusFromSyncCore: %ls", payload);
         return answerStatus(result, Status::kFailure);
     }
-    const std::wstring cloudId = report.cloudId;
-    {
-        NamedLockGuard guard(brindleStatusLock);
-        if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
-            // The older status was never applied; the cloud keeps its place.
-            it->second = std::move(report);
-            return answerStatus(result, Status::kSuccess);
-        }
-        pendingStatusOrder.push_back(cloudId);
-        pendingStatusByCloud.emplace(cloudId, std::move(report));
-        // The thread that is draining applies it.
-        if (isApplyingStatus) return answerStatus(result, Status::kSuccess);
-        isApplyingStatus = true;
-    }
-    drainStatusQueue();
+    // Queued behind a drain, the status is applied by the draining thread
+    // and this one answers at once.
+    if (statusQueue.enqueue(std::move(report))) drainStatusQueue();
     return answerStatus(result, Status::kSuccess);
 }
 
 void QuillbayBLMessageProcessor::drainStatusQueue() {
-    for (;;) {
-        std::wstring cloudId;
-        SyncStatusReport status;
-        {
-            // Testing for an empty queue and clearing the flag are one step:
-            // a status queued meanwhile is either taken here or finds the
-            // flag clear and drains itself.
-            NamedLockGuard guard(brindleStatusLock);
-            if (pendingStatusOrder.empty()) {
-                isApplyingStatus = false;
-                return;
-            }
-            cloudId = std::move(pendingStatusOrder.front());
-            pendingStatusOrder.pop_front();
-            if (auto it = pendingStatusByCloud.find(cloudId); it != pendingStatusByCloud.end()) {
-                status = std::move(it->second);
-                pendingStatusByCloud.erase(it);
-            }
-        }
+    while (std::optional<SyncStatusQueue::Entry> next = statusQueue.takeNext()) {
         try {
-            applyQueuedStatus(cloudId, status);
+            applyQueuedStatus(next->cloudId, next->report);
         } catch (const std::exception& e) {
             // One status that fails must not leave the others queued for good.
             hostLog(kLogError, kComponent, L"", L"Applying a sync status failed: %s", e.what());

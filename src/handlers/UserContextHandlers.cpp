@@ -160,7 +160,7 @@ HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
         DestroyJobsOfAllClouds(activeCloudId);
         platform::LockGuard lock(stateLock);
         jobStates.clear();
-        lastViewStateSentToUI.clear();
+        viewPublisher.clear();
     }
     return answerStatus(result, Status::kSuccess);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "applet/AppletIds.h"
 #include "applet/CmdCtrClient.h"
 #include "applet/ContainerClient.h"
 #include "applet/K4ConfigClient.h"
@@ -10,7 +11,11 @@
 #include "panel/ProcessorInstance.h"
 
 QuillbayBLMessageProcessor::QuillbayBLMessageProcessor()
-    : fileEventTypes{{L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}} {}
+    : fileEventTypes{{L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}},
+      viewPublisher([this](const std::wstring& name, const std::wstring& payload) {
+          std::wstring reply;
+          sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, name, payload);
+      }) {}
 
 QuillbayBLMessageProcessor::~QuillbayBLMessageProcessor() {
     // Clients first, then the database, then the configuration client; the

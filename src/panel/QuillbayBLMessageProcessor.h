@@ -26,9 +26,11 @@
 #include "panel/SignInSession.h"
 #include "panel/SyncErrorDialogRecord.h"
 #include "panel/SyncStateModel.h"
+#include "panel/SyncStatusQueue.h"
 #include "panel/SyncStatusReport.h"
 #include "panel/TqePrivate.h"
 #include "panel/TransferRatePreferences.h"
+#include "panel/ViewPublisher.h"
 #include "platform/Clock.h"
 #include "platform/ThreadSafety.h"
 #include "utils/NamedLock.h"
@@ -41,13 +43,6 @@ class K4ConfigClient;
 class XMLParser;
 class XmlNode;
 struct TrayNotificationData;
-
-// What "UPDATE_VIEW" last carried for a cloud; a missing entry reads as zeros.
-struct SentViewState {
-    std::int32_t viewState = 0;
-    std::int64_t totalSpace = 0;
-    std::int64_t usedSpace = 0;
-};
 
 // One local file operation reported by the sync engine.
 struct LocalFileOperation {
@@ -73,15 +68,16 @@ struct LocalFileOperation {
 //   3. TqePrivate's lock      held across the first preference read (a send)
 //   4. recentlyChangedFilesLock  taken before stateLock where the cloud
 //      records' file lists change with the local operations
-//   5. viewUpdateLock         held by UpdateView from the view's snapshot to
+//   5. viewPublisher's turn   held by UpdateView from the view's snapshot to
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      brindleStatusLock, the sign-in session's lock (SignInSession),
+//      statusQueue's lock, the sign-in session's lock (SignInSession),
 //      pendingSyncStatusRequests' mutex (other panels' waiting requests), the
 //      database manager's dbLock, the job and folder managers' mutexes, the
 //      configuration client's and the base's locks, transferRates' lock.
-// The first three and viewUpdateLock are held across a host send because
+//   7. viewPublisher's record of the views sent, taken with stateLock held.
+// The first three and viewPublisher's turn are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
 // one. Within
 // this class clang checks the order (ACQUIRED_AFTER, in the thread-safety
@@ -161,14 +157,10 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     mutable platform::ReentrantMutex stateLock ACQUIRED_AFTER(noNetworkFailureLock,
                                                               updateQuotaStringLock,
                                                               recentlyChangedFilesLock,
-                                                              viewUpdateLock);
+                                                              viewPublisher);
 
-    // ---- Sync-engine status queue: guarded by brindleStatusLock ----
-    NamedLock brindleStatusLock ACQUIRED_AFTER(noNetworkFailureLock,
-                                               updateQuotaStringLock){L"Quillbay_Brindle"};
-    std::map<std::wstring, SyncStatusReport> pendingStatusByCloud GUARDED_BY(brindleStatusLock);
-    std::deque<std::wstring> pendingStatusOrder GUARDED_BY(brindleStatusLock);
-    std::atomic<bool> isApplyingStatus{false};
+    // ---- Sync-engine status queue; it keeps its own lock ----
+    SyncStatusQueue statusQueue;
 
     // ---- File events (FileEventHandlers.cpp) ----
     std::map<std::wstring, std::int32_t> fileEventTypes;
@@ -293,12 +285,9 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Its records are guarded by stateLock (the model cannot name the lock);
     // its name tables and texts are safe from any thread.
     SyncStateModel syncState;
-    std::map<std::wstring, SentViewState> lastViewStateSentToUI GUARDED_BY(stateLock);
-    // Held by UpdateView from the view's snapshot to its send, so that views
-    // reach the UI in the order their states were reached: two threads could
-    // otherwise send an older view after a newer one, leaving it on screen.
-    // Only stateLock is taken inside it.
-    NamedLock viewUpdateLock{L"Quillbay_ViewUpdate"};
+    // What the UI was last sent of each cloud's view, and the sending of the
+    // next one; its turn spans the send to the UI.
+    ViewPublisher viewPublisher;
     // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
     std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason GUARDED_BY(stateLock);
     // Guarded by recentlyChangedFilesLock; in arrival order.

@@ -167,41 +167,29 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
         return;
     }
 
-    NamedLockGuard viewGuard(viewUpdateLock);
-    // The test against the last sent view and the new last sent view are one
-    // step, so that two threads updating the same cloud send it once.
-    SentViewState last;
+    // Held to the send, so that views go out in the order their states were
+    // reached.
+    ViewPublisher::Turn turn(viewPublisher);
+    ViewPublisher::Comparison sent;
     ViewSnapshot record;
-    enum class Skip { kNone, kSameState, kSameSpace } skip = Skip::kNone;
     {
         platform::LockGuard lock(stateLock);
-        if (auto it = lastViewStateSentToUI.find(cloudId); it != lastViewStateSentToUI.end()) {
-            last = it->second;
-        }
         const CloudSyncRecord& current = syncState[cloudId];
-        if (last.viewState == current.viewState) {
-            if (!(current.viewState & kDataStatesMask)) {
-                skip = Skip::kSameState;
-            } else if (last.usedSpace == current.usedSpace &&
-                       last.totalSpace == current.totalSpace) {
-                skip = Skip::kSameSpace;
-            }
-        }
+        sent = turn.record(cloudId, {current.viewState, current.totalSpace, current.usedSpace},
+                           (current.viewState & kDataStatesMask) != 0);
         // The texts are copied only for a view that goes out.
-        if (skip == Skip::kNone) {
+        if (sent.change == ViewPublisher::Change::kChanged) {
             record = ViewSnapshot(current);
             record.percentage = syncState.GetUsedSpacePercentage(cloudId);
-            lastViewStateSentToUI[cloudId] = {record.viewState, record.totalSpace,
-                                              record.usedSpace};
         }
     }
     hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: lastViewStateSentToUI : %ls",
-            SyncStateModel::ViewStateName(last.viewState));
-    if (skip == Skip::kSameState) {
+            SyncStateModel::ViewStateName(sent.last.viewState));
+    if (sent.change == ViewPublisher::Change::kSameState) {
         hostLog(kLogTrace, kComponent, L"", L"Inside UpdateView: no change in Last Display State");
         return;
     }
-    if (skip == Skip::kSameSpace) {
+    if (sent.change == ViewPublisher::Change::kSameSpace) {
         hostLog(kLogTrace, kComponent, L"",
                 L"Inside UpdateView: no change in used space and space");
         return;
@@ -281,6 +269,5 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
     if (!send) return;
     hostLog(kLogInfo, kComponent, L"", L"Inside UpdateView: Sending updateView xml to ui :  %ls",
             text);
-    std::wstring reply;
-    sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"UPDATE_VIEW", text);
+    turn.send(text);
 }

@@ -295,10 +295,7 @@ class ConcurrencyStressTest : public SignInTest {
     std::wstring currentView() {
         QuillbayBLMessageProcessor& p = processor();
         const std::wstring active = p.tqePrivate.getActiveCloudId();
-        {
-            std::lock_guard lock(p.stateLock);
-            p.lastViewStateSentToUI.erase(active);
-        }
+        p.viewPublisher.resetSent(active);
         p.UpdateView(active);
         return ui.state();
     }

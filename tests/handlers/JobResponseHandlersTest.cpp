@@ -313,7 +313,7 @@ TEST_F(JobResponseTest, AnEnableOrDisableAnswerWithoutACloudIdChangesNothing) {
             std::lock_guard lock(p->stateLock);
             EXPECT_EQ(p->syncState.cloudRecords.count(L""), 0u);
             EXPECT_EQ(p->preferences.syncPreferences.count(L""), 0u);
-            EXPECT_EQ(p->lastViewStateSentToUI.count(L""), 0u);
+            EXPECT_FALSE(p->viewPublisher.knows(L""));
         }
     }
 }

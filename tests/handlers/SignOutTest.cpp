@@ -136,7 +136,7 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     std::lock_guard lock(p.stateLock);
     EXPECT_TRUE(p.syncState.cloudRecords.empty());
     EXPECT_TRUE(p.preferences.syncPreferences.empty());
-    EXPECT_TRUE(p.lastViewStateSentToUI.empty());
+    EXPECT_TRUE(p.viewPublisher.empty());
     EXPECT_TRUE(p.jobStates.empty());
     EXPECT_TRUE(p.disabledJobsByReason.empty());
     EXPECT_TRUE(p.resumeAfterJobCreation.empty());
@@ -189,8 +189,11 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
     {
         std::lock_guard lock(p.stateLock);
         p.syncState[L"c-1"].viewState = WV_STATE_SYNCING;
-        p.lastViewStateSentToUI[L"c-1"] = {WV_STATE_SYNCING, 10, 5};
         p.folderMissingDialogShown[L"c-1"] = true;
+    }
+    {
+        ViewPublisher::Turn turn(p.viewPublisher);
+        turn.record(L"c-1", {WV_STATE_SYNCING, 10, 5}, true);
     }
 
     EXPECT_EQ(container(L"OnUIQuit", L"ui-9").reply, L"Success");
@@ -198,8 +201,8 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
         std::lock_guard lock(p.stateLock);
         EXPECT_EQ(p.uiInstanceIds.size(), 2u) << "an unknown id leaves the set alone";
         EXPECT_EQ(p.syncState[L"c-1"].viewState, WV_STATE_UNDEFINED);
-        EXPECT_EQ(p.lastViewStateSentToUI[L"c-1"].viewState, 0);
-        EXPECT_EQ(p.lastViewStateSentToUI[L"c-1"].usedSpace, 0);
+        EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").viewState, 0);
+        EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").usedSpace, 0);
         EXPECT_FALSE(p.folderMissingDialogShown[L"c-1"]);
     }
     EXPECT_TRUE(p.isUIRelaunch);

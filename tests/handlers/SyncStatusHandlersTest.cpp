@@ -101,8 +101,7 @@ TEST_F(SyncStatusHandlersTest, StatusesAreIgnoredUntilThePanelCanWork) {
             << label;
         EXPECT_EQ(applied(), 0u) << label;
         EXPECT_EQ(record().brindleState, BrindleStateNone) << label;
-        NamedLockGuard guard(processor().brindleStatusLock);
-        EXPECT_TRUE(processor().pendingStatusOrder.empty()) << label;
+        EXPECT_EQ(processor().statusQueue.size(), 0u) << label;
     }
 }
 

@@ -96,18 +96,13 @@ TEST_F(SyncStatusQueueTest, OnlyTheNewestStatusOfACloudWaitingItsTurnIsApplied) 
         // Queued behind the drain: answered at once.
         EXPECT_EQ(fromEngine(L"sync.out.notify.job.status", tagged(L"A", tag)).reply, L"Success");
     }
-    {
-        NamedLockGuard guard(processor().brindleStatusLock);
-        EXPECT_EQ(processor().pendingStatusOrder.size(), 1u);
-        EXPECT_TRUE(processor().isApplyingStatus);
-    }
+    EXPECT_EQ(processor().statusQueue.size(), 1u);
+    EXPECT_TRUE(processor().statusQueue.isDraining());
     releaseDrain();
     EXPECT_EQ(drainer.get().reply, L"Success");
     EXPECT_EQ(appliedTags(), (std::vector<std::wstring>{L"x1", L"a3"}));
-    NamedLockGuard guard(processor().brindleStatusLock);
-    EXPECT_TRUE(processor().pendingStatusOrder.empty());
-    EXPECT_TRUE(processor().pendingStatusByCloud.empty());
-    EXPECT_FALSE(processor().isApplyingStatus);
+    EXPECT_TRUE(processor().statusQueue.empty());
+    EXPECT_FALSE(processor().statusQueue.isDraining());
 }
 
 TEST_F(SyncStatusQueueTest, ACloudKeepsItsPlaceWhenItsStatusIsReplaced) {
@@ -154,12 +149,8 @@ TEST_F(SyncStatusQueueTest, BurstFromManyThreadsKeepsOneDrainerAndEachCloudsOrde
     hub_->waitIdle();
 
     EXPECT_EQ(maxInside.load(), 1) << "two threads applied statuses at once";
-    {
-        NamedLockGuard guard(processor().brindleStatusLock);
-        EXPECT_TRUE(processor().pendingStatusOrder.empty());
-        EXPECT_TRUE(processor().pendingStatusByCloud.empty());
-        EXPECT_FALSE(processor().isApplyingStatus);
-    }
+    EXPECT_TRUE(processor().statusQueue.empty());
+    EXPECT_FALSE(processor().statusQueue.isDraining());
 
     // Per cloud and sending thread, statuses are applied in the order sent,
     // never an older one after a newer one.

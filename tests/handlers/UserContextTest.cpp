@@ -209,8 +209,7 @@ TEST_F(UserContextTest, SignedInUserContextStoresTheCloudsAndResetsTheIcon) {
     for (const hub::SentMessage& s : hub_->sentNamed(L"ChangeNotificationIcon"))
         iconReset = iconReset || s.seq > mark;
     EXPECT_TRUE(iconReset);
-    std::lock_guard lock(processor().stateLock);
-    EXPECT_EQ(processor().lastViewStateSentToUI.count(L"c-1"), 1u);
+    EXPECT_TRUE(processor().viewPublisher.knows(L"c-1"));
 }
 
 TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
@@ -220,7 +219,10 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     {
         std::lock_guard lock(processor().stateLock);
         processor().jobStates[active] = L"on";
-        processor().lastViewStateSentToUI[active].viewState = 8;
+    }
+    {
+        ViewPublisher::Turn turn(processor().viewPublisher);
+        turn.record(active, {8, 0, 0}, true);
     }
 
     // Visible before and after: nothing to do.
@@ -234,7 +236,7 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     {
         std::lock_guard lock(processor().stateLock);
         EXPECT_TRUE(processor().jobStates.empty());
-        EXPECT_TRUE(processor().lastViewStateSentToUI.empty());
+        EXPECT_TRUE(processor().viewPublisher.empty());
     }
 }
 

@@ -45,7 +45,6 @@ struct FlagCase {
 TEST(ProcessorStateTest, FlagsStartWithTheirInitialValues) {
     Processor processor;
     const std::vector<FlagCase> cases = {
-        FLAG(isApplyingStatus, false),
         FLAG(isWaitingForUpdateActiveCloudCompleted, false),
         FLAG(isUIInitialized, false),
         FLAG(isPanelVisible, false),
@@ -95,8 +94,8 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     // Filled by initialize, not by construction.
     EXPECT_TRUE(processor.deploymentStateValues.empty());
 
-    EXPECT_TRUE(processor.pendingStatusByCloud.empty());
-    EXPECT_TRUE(processor.pendingStatusOrder.empty());
+    EXPECT_TRUE(processor.statusQueue.empty());
+    EXPECT_FALSE(processor.statusQueue.isDraining());
     EXPECT_TRUE(processor.openFolderOnEnable.empty());
     EXPECT_TRUE(processor.syncToggleInFlight.empty());
     EXPECT_TRUE(processor.itemErrorsByCloud.empty());
@@ -109,7 +108,7 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     EXPECT_EQ(processor.pendingSyncStatusRequests.size(), 0u);
     EXPECT_TRUE(processor.uiInstanceIds.empty());
     EXPECT_TRUE(processor.idleCompleteByCloud.empty());
-    EXPECT_TRUE(processor.lastViewStateSentToUI.empty());
+    EXPECT_TRUE(processor.viewPublisher.empty());
     EXPECT_TRUE(processor.disabledJobsByReason.empty());
     EXPECT_TRUE(processor.recentlyChangedFiles.empty());
     EXPECT_TRUE(processor.localizedTextCache.empty());
@@ -128,7 +127,7 @@ TEST(ProcessorStateTest, CloudMetForTheFirstTimeReadsAsSyncOff) {
     Processor processor;
     EXPECT_EQ(processor.preferences.syncPreferences[L"cloud-1"].preference, L"off");
     EXPECT_TRUE(processor.preferences.syncPreferences[L"cloud-1"].folderPath.empty());
-    EXPECT_EQ(processor.lastViewStateSentToUI[L"cloud-1"].viewState, 0);
+    EXPECT_EQ(processor.viewPublisher.lastSent(L"cloud-1").viewState, 0);
 }
 
 }  // namespace
@@ -138,7 +137,6 @@ namespace {
 TEST(ProcessorStateTest, SevenLocksCarryTheirIdsAndClientsWaitForInitialize) {
     Processor processor;
     const std::vector<std::pair<const NamedLock*, std::wstring>> locks = {
-        {&processor.brindleStatusLock, L"Quillbay_Brindle"},
         {&processor.noNetworkFailureLock, L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"},
         {&processor.localFolderMissingDialogLock,
          L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"},
@@ -150,6 +148,8 @@ TEST(ProcessorStateTest, SevenLocksCarryTheirIdsAndClientsWaitForInitialize) {
         {&processor.recentlyChangedFilesLock, L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"},
     };
     for (const auto& [lock, id] : locks) EXPECT_EQ(lock->id, id);
+    EXPECT_EQ(processor.statusQueue.lockId(), L"Quillbay_Brindle");
+    EXPECT_EQ(processor.viewPublisher.lockId(), L"Quillbay_ViewUpdate");
 
     EXPECT_EQ(processor.blContainerClient, nullptr);
     EXPECT_EQ(processor.nativeContainerClient, nullptr);
