@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
@@ -73,11 +74,11 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
         itemErrorsByCloud.clear();
         resumeAfterJobCreation.clear();
         jobStates.clear();
-        openSyncErrorDialogs.clear();
         disabledJobsByReason.clear();
         uiInstanceIds.clear();
         bucketId.clear();
     }
+    syncErrorDialogs.clearRecords();
     tqePrivate.clearJobCreationResults();
     clearStatusQueue();
     isPanelHidden = false;
@@ -105,15 +106,14 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     const bool panelUnavailable = isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled;
     const std::wstring activeCloudId = panelUnavailable ? tqePrivate.getActiveCloudId() : L"";
+    std::vector<std::wstring> cloudIds;
     {
         platform::LockGuard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
+            cloudIds.push_back(cloudId);
             syncState[cloudId].viewState = WV_STATE_UNDEFINED;
             lastViewStateSentToUI[cloudId] = SentViewState();
-            folderMissingDialogShown[cloudId] = false;
-            folderRestoreFailedDialogShown[cloudId] = false;
-            folderCreationFailedDialogShown[cloudId] = false;
         }
         if (panelUnavailable) {
             if (auto it = lastViewStateSentToUI.find(activeCloudId);
@@ -121,6 +121,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
                 it->second = SentViewState();
         }
     }
+    syncErrorDialogs.clearShown(cloudIds);
     isPanelVisible = false;
     isUIInitialized = false;
     {

@@ -22,7 +22,7 @@
 #include "panel/PanelPreferences.h"
 #include "panel/PendingJobDestroys.h"
 #include "panel/ProcessorPanels.h"
-#include "panel/SyncErrorDialogRecord.h"
+#include "panel/SyncErrorDialogTracker.h"
 #include "panel/SyncStateModel.h"
 #include "panel/SyncStatusReport.h"
 #include "panel/TqePrivate.h"
@@ -83,9 +83,11 @@ struct PendingSetSyncStatusRequest {
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      brindleStatusLock, signInLock, the database manager's dbLock, the
-//      job and folder managers' mutexes, the configuration client's and
-//      the base's locks.
+//      brindleStatusLock, signInLock, the three sync error dialog locks
+//      (localFolderMissingDialogLock, folderCreationFailedDialogLock,
+//      folderRestoreFailedDialogLock, in syncErrorDialogs), the database
+//      manager's dbLock, the job and folder managers' mutexes, the
+//      configuration client's and the base's locks.
 // The first three and viewUpdateLock are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
 // one. Within
@@ -209,14 +211,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::map<std::wstring, bool> resumeAfterJobCreation GUARDED_BY(stateLock);
     std::map<std::wstring, std::wstring> jobStates GUARDED_BY(stateLock);
 
-    // ---- Sync error dialogs ----
-    std::map<std::wstring, bool> folderMissingDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, bool> folderRestoreFailedDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, bool> folderCreationFailedDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, SyncErrorDialogRecord> openSyncErrorDialogs GUARDED_BY(stateLock);
-    NamedLock localFolderMissingDialogLock{L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"};
-    NamedLock folderRestoreFailedDialogLock{L"WEXO.FILES.BL.FolderRestoreFailedDialog.LOCK.ID"};
-    NamedLock folderCreationFailedDialogLock{L"WEXO.FILES.BL.FolderCreationFailedDialog.LOCK.ID"};
+    // ---- Sync error dialogs: shown flags, records and their locks ----
+    SyncErrorDialogTracker syncErrorDialogs;
     NamedLock updateQuotaStringLock ACQUIRED_AFTER(noNetworkFailureLock){
         L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
     // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and

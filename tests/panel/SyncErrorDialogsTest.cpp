@@ -31,7 +31,7 @@ struct FolderDialogCase {
     const char* name;
     void (P::*show)(const std::wstring&, const std::wstring&, const std::wstring&,
                     const std::wstring&);
-    std::map<std::wstring, bool> P::*flag;
+    SyncErrorDialogKind flag;
     const wchar_t* errorType;
     const wchar_t* header;
     const wchar_t* body;
@@ -90,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FolderDialogTest,
     ::testing::Values(
         FolderDialogCase{
-            "FolderMissing", &P::ShowFolderMissingDialog, &P::folderMissingDialogShown,
+            "FolderMissing", &P::ShowFolderMissingDialog, SyncErrorDialogKind::FolderMissing,
             L"FolderMissing", L"Tessaly Files is missing", L"Tessaly Files was at /home/ann",
             L"Restore the folder.<br/>Or turn sync off.", L"Sending ShowFolderMissingDialog to UI"},
         FolderDialogCase{"FolderCreationFailed", &P::ShowFolderCreationFailedDialog,
-                         &P::folderCreationFailedDialogShown, L"FolderCreationFailed",
+                         SyncErrorDialogKind::FolderCreationFailed, L"FolderCreationFailed",
                          L"Tessaly Files cannot be created",
                          L"Tessaly Files cannot go to /home/ann",
                          L"SyncErr_FolderCreationFailedOptions",
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its body names the location only.
         FolderDialogCase{
             "FolderRestoreFailed", &P::ShowFolderRestoreFailedDialog,
-            &P::folderRestoreFailedDialogShown, L"FolderRestoreFailed",
+            SyncErrorDialogKind::FolderRestoreFailed, L"FolderRestoreFailed",
             L"Tessaly Files cannot be restored", L"@#<name>@# stays away from /home/ann",
             L"SyncErr_FolderRestoreFailedOptions", L"Sending ShowFolderRestoreFailedDialog to UI"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -129,17 +129,19 @@ TEST_F(SyncErrorDialogsTest, KindsHaveSeparateFlagsAndTheLastReplacesTheRecord) 
     processor().ShowFolderCreationFailedDialog(kPublicCloud, L"AccessDeniedFailure", L"n", L"/b");
 
     EXPECT_EQ(dialogs().size(), 2u);
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPublicCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPublicCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPublicCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud));
     EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderCreationFailed");
     EXPECT_EQ(record(kPublicCloud)->location, L"/b");
 }
 
 TEST_F(SyncErrorDialogsTest, AShownTestCreatesNoFlagEntry) {
     processor().ShowFolderMissingDialog(kPublicCloud, L"r", L"n", L"/a");
-    std::lock_guard lock(processor().stateLock);
-    EXPECT_EQ(processor().folderCreationFailedDialogShown.count(kPublicCloud), 0u);
-    EXPECT_EQ(processor().folderRestoreFailedDialogShown.count(kPublicCloud), 0u);
+    const SyncErrorDialogTracker& dialogs = processor().syncErrorDialogs;
+    EXPECT_FALSE(
+        dialogs.shownFlag(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud).has_value());
+    EXPECT_FALSE(
+        dialogs.shownFlag(SyncErrorDialogKind::FolderRestoreFailed, kPublicCloud).has_value());
 }
 
 TEST_F(SyncErrorDialogsTest, TwoThreadsMeetingTheSameProblemSendOneDialog) {

@@ -160,15 +160,15 @@ class DialogReplyTest : public UIActionsTest {
 TEST_F(DialogReplyTest, OkKeepsTheDialogRecorded) {
     EXPECT_EQ(reply(L"Ok", L"FolderCreationFailed").reply, L"Success");
     EXPECT_TRUE(record(kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
     EXPECT_TRUE(hasLog(L"SyncErrorDialogResponseFromUI...."));
 }
 
 TEST_F(DialogReplyTest, TurnSyncOffForgetsTheDialogAndClearsOnlyItsFlag) {
     EXPECT_EQ(reply(L"turnSyncOff", L"FolderCreationFailed").reply, L"Success");
     EXPECT_FALSE(record(kPrivateCloud));
-    EXPECT_FALSE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
+    EXPECT_FALSE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPrivateCloud));
     EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 1u);
     EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"off");
 }
@@ -208,8 +208,8 @@ TEST_P(ForgedReplyTest, ChangesNothing) {
     EXPECT_EQ(reply(L"turnSyncOff", c.errorType, L"MoveFailure", L"/forged", c.cloudId).reply,
               L"Failure");
     EXPECT_EQ(record(kPrivateCloud)->errorType, L"FolderCreationFailed");
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
     EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 0u);
     EXPECT_FALSE(hasLog(L"not moved to"));
 }
@@ -234,7 +234,7 @@ TEST_F(DialogReplyTest, RestoreOfAMissingFolderGoesToTheJobManager) {
     hub_->clearRecords();
     EXPECT_EQ(reply(L"restore", L"FolderMissing", L"Forged", L"/forged", kPublicCloud).reply,
               L"Success");
-    EXPECT_FALSE(shown(&P::folderMissingDialogShown, kPublicCloud));
+    EXPECT_FALSE(shown(SyncErrorDialogKind::FolderMissing, kPublicCloud));
     // The folder cannot be prepared here, so the restore fails into its own
     // dialog, at the recorded place.
     ASSERT_EQ(dialogs().size(), 1u);
