@@ -1,5 +1,7 @@
 #include "panel/SyncErrorDialogTracker.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr SyncErrorDialogKind kKinds[] = {SyncErrorDialogKind::FolderMissing,
@@ -54,8 +56,7 @@ bool SyncErrorDialogTracker::claim(SyncErrorDialogKind kind, const SyncErrorDial
     // Reading the flag must not give the cloud one: only the winner's is set.
     if (auto it = s.shown.find(record.cloudId); it != s.shown.end() && it->second) return false;
     s.shown[record.cloudId] = true;
-    platform::LockGuard recordGuard(recordLock_);
-    records_[record.cloudId] = record;
+    s.records[record.cloudId] = {record, nextShownAt_++};
     return true;
 }
 
@@ -63,14 +64,10 @@ std::optional<SyncErrorDialogRecord> SyncErrorDialogTracker::take(SyncErrorDialo
                                                                   const std::wstring& cloudId) {
     KindState& s = state(kind);
     NamedLockGuard guard(s.lock);
-    std::optional<SyncErrorDialogRecord> taken;
-    {
-        platform::LockGuard recordGuard(recordLock_);
-        auto it = records_.find(cloudId);
-        if (it == records_.end() || it->second.errorType != errorTypeOf(kind)) return std::nullopt;
-        taken = std::move(it->second);
-        records_.erase(it);
-    }
+    auto it = s.records.find(cloudId);
+    if (it == s.records.end()) return std::nullopt;
+    SyncErrorDialogRecord taken = std::move(it->second.record);
+    s.records.erase(it);
     s.shown[cloudId] = false;
     return taken;
 }
@@ -90,15 +87,27 @@ void SyncErrorDialogTracker::clearShown(const std::vector<std::wstring>& cloudId
 }
 
 void SyncErrorDialogTracker::clearRecords() {
-    platform::LockGuard recordGuard(recordLock_);
-    records_.clear();
+    for (SyncErrorDialogKind kind : kKinds) {
+        KindState& s = state(kind);
+        NamedLockGuard guard(s.lock);
+        s.records.clear();
+    }
 }
 
 std::vector<SyncErrorDialogRecord> SyncErrorDialogTracker::snapshot() const {
+    std::vector<Recorded> all;
+    for (SyncErrorDialogKind kind : kKinds) {
+        const KindState& s = state(kind);
+        NamedLockGuard guard(s.lock);
+        for (const auto& entry : s.records) all.push_back(entry.second);
+    }
+    std::sort(all.begin(), all.end(), [](const Recorded& a, const Recorded& b) {
+        if (a.record.cloudId != b.record.cloudId) return a.record.cloudId < b.record.cloudId;
+        return a.shownAt < b.shownAt;
+    });
     std::vector<SyncErrorDialogRecord> records;
-    platform::LockGuard recordGuard(recordLock_);
-    records.reserve(records_.size());
-    for (const auto& entry : records_) records.push_back(entry.second);
+    records.reserve(all.size());
+    for (Recorded& r : all) records.push_back(std::move(r.record));
     return records;
 }
 
@@ -117,20 +126,20 @@ std::optional<bool> SyncErrorDialogTracker::shownFlag(SyncErrorDialogKind kind,
 
 std::optional<SyncErrorDialogRecord> SyncErrorDialogTracker::recorded(
     SyncErrorDialogKind kind, const std::wstring& cloudId) const {
-    platform::LockGuard recordGuard(recordLock_);
-    auto it = records_.find(cloudId);
-    if (it == records_.end() || it->second.errorType != errorTypeOf(kind)) return std::nullopt;
-    return it->second;
+    const KindState& s = state(kind);
+    NamedLockGuard guard(s.lock);
+    auto it = s.records.find(cloudId);
+    if (it == s.records.end()) return std::nullopt;
+    return it->second.record;
 }
 
 bool SyncErrorDialogTracker::empty() const {
     for (SyncErrorDialogKind kind : kKinds) {
         const KindState& s = state(kind);
         NamedLockGuard guard(s.lock);
-        if (!s.shown.empty()) return false;
+        if (!s.shown.empty() || !s.records.empty()) return false;
     }
-    platform::LockGuard recordGuard(recordLock_);
-    return records_.empty();
+    return true;
 }
 
 const std::wstring& SyncErrorDialogTracker::lockId(SyncErrorDialogKind kind) const {

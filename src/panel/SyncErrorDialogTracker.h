@@ -5,11 +5,14 @@
 // goes out once per cloud until it is answered, an answer acts on what the
 // panel showed, and a restarted UI is shown the dialogs again.
 //
+// Each kind keeps its own flag and record per cloud: a cloud may have a
+// dialog of each kind on screen at once, and each answer concerns its own.
+//
 // Threads: any thread may call any operation. Each kind has its own lock,
 // held only for the few map operations of one call: none is held across a
-// send, and none is taken while another lock of this class is held, except
-// the record lock, which is taken inside a kind's lock and nothing inside it.
+// send, and none is taken while another is held.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -54,7 +57,8 @@ class SyncErrorDialogTracker {
     // Forgets every record; the flags stay.
     void clearRecords();
 
-    // The recorded dialogs, by cloud id, to be shown again.
+    // The recorded dialogs, by cloud id, and a cloud's in the order they
+    // were shown, to be shown again.
     std::vector<SyncErrorDialogRecord> snapshot() const;
 
     // Whether the kind's dialog is on screen for the cloud.
@@ -70,10 +74,15 @@ class SyncErrorDialogTracker {
     const std::wstring& lockId(SyncErrorDialogKind kind) const;
 
   private:
+    struct Recorded {
+        SyncErrorDialogRecord record;
+        std::uint64_t shownAt;
+    };
     struct KindState {
         explicit KindState(const wchar_t* lockId) : lock(lockId) {}
         mutable NamedLock lock;
         std::map<std::wstring, bool> shown GUARDED_BY(lock);
+        std::map<std::wstring, Recorded> records GUARDED_BY(lock);
     };
 
     KindState& state(SyncErrorDialogKind kind);
@@ -82,7 +91,7 @@ class SyncErrorDialogTracker {
     KindState folderMissing_;
     KindState folderCreationFailed_;
     KindState folderRestoreFailed_;
-    // The last folder dialog shown for each cloud; a new one replaces it.
-    mutable platform::Mutex recordLock_;
-    std::map<std::wstring, SyncErrorDialogRecord> records_ GUARDED_BY(recordLock_);
+    // Orders the claims across kinds, so that a restarted UI gets a cloud's
+    // dialogs in the order they were shown.
+    std::atomic<std::uint64_t> nextShownAt_{0};
 };

@@ -74,11 +74,9 @@ class PanelUITest : public mainroad_test::MainRoadTest {
     bool shown(SyncErrorDialogKind kind, const std::wstring& cloudId) {
         return processor().syncErrorDialogs.isShown(kind, cloudId);
     }
-    // The cloud's recorded dialog, of whatever kind.
-    std::optional<SyncErrorDialogRecord> record(const std::wstring& cloudId) {
-        for (const SyncErrorDialogRecord& r : processor().syncErrorDialogs.snapshot())
-            if (r.cloudId == cloudId) return r;
-        return std::nullopt;
+    std::optional<SyncErrorDialogRecord> record(SyncErrorDialogKind kind,
+                                                const std::wstring& cloudId) {
+        return processor().syncErrorDialogs.recorded(kind, cloudId);
     }
     std::wstring profileFolder() const { return StringUtils::fromUTF8String(home_->path()); }
 };

@@ -75,7 +75,7 @@ TEST_P(FolderDialogTest, SendsItsDocumentOnceAndRecordsIt) {
     EXPECT_TRUE(hasLog(c.log));
 
     EXPECT_TRUE(shown(c.flag, kPublicCloud));
-    const auto stored = record(kPublicCloud);
+    const auto stored = record(c.flag, kPublicCloud);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->errorType, c.errorType);
     EXPECT_EQ(stored->reason, L"SomeReason");
@@ -124,15 +124,21 @@ TEST_F(SyncErrorDialogsTest, EngineReportsRaiseTheirDialogOnce) {
     EXPECT_EQ(xpath(shown[1], L"/data/context/reason"), L"AccessDeniedFailure");
 }
 
-TEST_F(SyncErrorDialogsTest, KindsHaveSeparateFlagsAndTheLastReplacesTheRecord) {
+TEST_F(SyncErrorDialogsTest, KindsHaveSeparateFlagsAndRecords) {
     processor().ShowFolderMissingDialog(kPublicCloud, L"LocalFolderMissing", L"n", L"/a");
     processor().ShowFolderCreationFailedDialog(kPublicCloud, L"AccessDeniedFailure", L"n", L"/b");
 
     EXPECT_EQ(dialogs().size(), 2u);
     EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPublicCloud));
     EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud));
-    EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderCreationFailed");
-    EXPECT_EQ(record(kPublicCloud)->location, L"/b");
+    const auto missing = record(SyncErrorDialogKind::FolderMissing, kPublicCloud);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->errorType, L"FolderMissing");
+    EXPECT_EQ(missing->location, L"/a");
+    const auto creation = record(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud);
+    ASSERT_TRUE(creation);
+    EXPECT_EQ(creation->errorType, L"FolderCreationFailed");
+    EXPECT_EQ(creation->location, L"/b");
 }
 
 TEST_F(SyncErrorDialogsTest, AShownTestCreatesNoFlagEntry) {
@@ -170,7 +176,7 @@ TEST_F(SyncErrorDialogsTest, CleanUpDialogOnlyInforms) {
     EXPECT_EQ(xpath(xml, L"/data/headerText"), L"@#<name>@# left at /old/Tessaly Files");
     EXPECT_EQ(xpath(xml, L"/data/button4Text"), L"SyncErr_Ok");
     EXPECT_TRUE(hasLog(L"Sending showCleanUpFailedDialogAfterMove to UI"));
-    EXPECT_FALSE(record(L""));
+    EXPECT_TRUE(processor().syncErrorDialogs.snapshot().empty());
 }
 
 TEST_F(SyncErrorDialogsTest, RestoreMovesUnderTheProfileFolderBehindTheMoveAlert) {
