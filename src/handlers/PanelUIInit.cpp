@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "applet/AppletIds.h"
 #include "applet/ContainerClient.h"
@@ -166,13 +167,8 @@ void QuillbayBLMessageProcessor::SendInitToUI(std::wstring& out) {
 }
 
 bool QuillbayBLMessageProcessor::ReshowSyncErrorDialog() {
-    std::map<std::wstring, SyncErrorDialogRecord> records;
-    {
-        platform::LockGuard lock(stateLock);
-        records = openSyncErrorDialogs;
-    }
     bool shown = false;
-    for (const auto& [cloudId, record] : records) {
+    for (const SyncErrorDialogRecord& record : syncErrorDialogs.snapshot()) {
         if (record.errorType == L"FolderMissing") {
             hostLog(kLogInfo, kComponent, L"",
                     L"Showing FolderMissing Dialog after ui launch because previously it was "
@@ -228,17 +224,17 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     std::wstring instanceId;
     document.stringValueForXQuery(L"//uiInstanceID", instanceId);
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    std::vector<std::wstring> cloudIds;
     {
         platform::LockGuard lock(stateLock);
         uiInstanceIds.insert(instanceId);
-        // A new UI has shown nothing yet; the recorded dialogs follow.
         for (const auto& entry : clouds) {
-            folderMissingDialogShown[entry.first] = false;
-            folderRestoreFailedDialogShown[entry.first] = false;
-            folderCreationFailedDialogShown[entry.first] = false;
+            cloudIds.push_back(entry.first);
             viewPublisher.resetSent(entry.first);
         }
     }
+    // A new UI has shown nothing yet; the recorded dialogs follow.
+    syncErrorDialogs.clearShown(cloudIds);
     ReshowSyncErrorDialog();
     tqePrivate.updateCloudList();
 

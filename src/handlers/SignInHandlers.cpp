@@ -195,9 +195,9 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
         syncToggleInFlight.clear();
         itemErrorsByCloud.clear();
         jobStates.clear();
-        openSyncErrorDialogs.clear();
         disabledJobsByReason.clear();
     }
+    syncErrorDialogs.clearRecords();
     clearStatusQueue();
 
     migrateSyncPreference();
@@ -256,18 +256,18 @@ void QuillbayBLMessageProcessor::writeMigratedSyncPreference(
 
 void QuillbayBLMessageProcessor::InitCloudEntries() {
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
+    std::vector<std::wstring> cloudIds;
     {
         platform::LockGuard lock(stateLock);
         for (const auto& [cloudId, cloud] : clouds) {
+            cloudIds.push_back(cloudId);
             syncState.cloudRecords.try_emplace(cloudId);
             preferences.syncPreferences.try_emplace(cloudId);
             viewPublisher.addCloud(cloudId);
             itemErrorsByCloud.try_emplace(cloudId);
-            folderMissingDialogShown[cloudId] = false;
-            folderRestoreFailedDialogShown[cloudId] = false;
-            folderCreationFailedDialogShown[cloudId] = false;
         }
     }
+    syncErrorDialogs.clearShown(cloudIds);
     {
         NamedLockGuard guard(recentlyChangedFilesLock);
         for (const auto& entry : clouds) {

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "applet/ContainerClient.h"
 #include "applet/Logging.h"
@@ -71,11 +72,11 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
         itemErrorsByCloud.clear();
         resumeAfterJobCreation.clear();
         jobStates.clear();
-        openSyncErrorDialogs.clear();
         disabledJobsByReason.clear();
         uiInstanceIds.clear();
         bucketId.clear();
     }
+    syncErrorDialogs.clearRecords();
     tqePrivate.clearJobCreationResults();
     forgetUnansweredRateUpdates();
     clearStatusQueue();
@@ -104,18 +105,18 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     const bool panelUnavailable = isQuillbayMaskedViaServiceConfig || !isQuillbayEnabled;
     const std::wstring activeCloudId = panelUnavailable ? tqePrivate.getActiveCloudId() : L"";
+    std::vector<std::wstring> cloudIds;
     {
         platform::LockGuard lock(stateLock);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
+            cloudIds.push_back(cloudId);
             syncState[cloudId].viewState = WV_STATE_UNDEFINED;
             viewPublisher.resetSent(cloudId);
-            folderMissingDialogShown[cloudId] = false;
-            folderRestoreFailedDialogShown[cloudId] = false;
-            folderCreationFailedDialogShown[cloudId] = false;
         }
         if (panelUnavailable) viewPublisher.resetSentIfKnown(activeCloudId);
     }
+    syncErrorDialogs.clearShown(cloudIds);
     isPanelVisible = false;
     isUIInitialized = false;
     {

@@ -4,7 +4,7 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "applet/AnalyticsEventData.h"
@@ -98,26 +98,14 @@ HandlerResult& QuillbayBLMessageProcessor::SyncErrorDialogResponseFromUI(
 
     // Any applet can send a reply; only one to a dialog the panel has on
     // screen is acted on, and with the context the panel recorded.
-    SyncErrorDialogRecord dialog;
-    {
-        platform::LockGuard lock(stateLock);
-        auto it = openSyncErrorDialogs.find(cloudId);
-        if (it == openSyncErrorDialogs.end() || it->second.errorType != errorType) {
-            hostLog(kLogWarning, kComponent, L"",
-                    L"No %ls dialog is open for cloudId %ls: the reply is ignored", errorType,
-                    cloudId);
-            return answerStatus(result, Status::kFailure);
-        }
-        dialog = it->second;
-        openSyncErrorDialogs.erase(it);
-        if (dialog.errorType == L"FolderMissing") {
-            folderMissingDialogShown[cloudId] = false;
-        } else if (dialog.errorType == L"FolderCreationFailed") {
-            folderCreationFailedDialogShown[cloudId] = false;
-        } else if (dialog.errorType == L"FolderRestoreFailed") {
-            folderRestoreFailedDialogShown[cloudId] = false;
-        }
+    const auto kind = SyncErrorDialogTracker::kindOf(errorType);
+    const auto recorded = kind ? syncErrorDialogs.take(*kind, cloudId) : std::nullopt;
+    if (!recorded) {
+        hostLog(kLogWarning, kComponent, L"",
+                L"No %ls dialog is open for cloudId %ls: the reply is ignored", errorType, cloudId);
+        return answerStatus(result, Status::kFailure);
     }
+    const SyncErrorDialogRecord& dialog = *recorded;
 
     if (reply == L"turnSyncOff") {
         TurnSyncOffOrPause(false, kFiles, cloudId, true);

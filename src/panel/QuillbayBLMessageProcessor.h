@@ -24,7 +24,7 @@
 #include "panel/PendingSyncStatusRequests.h"
 #include "panel/ProcessorPanels.h"
 #include "panel/SignInSession.h"
-#include "panel/SyncErrorDialogRecord.h"
+#include "panel/SyncErrorDialogTracker.h"
 #include "panel/SyncStateModel.h"
 #include "panel/SyncStatusQueue.h"
 #include "panel/SyncStatusReport.h"
@@ -72,10 +72,13 @@ struct LocalFileOperation {
 //      its send to the UI, so that views arrive in the order their states
 //      were reached
 //   6. leaves, none taken while holding another: stateLock,
-//      statusQueue's lock, the sign-in session's lock (SignInSession),
-//      pendingSyncStatusRequests' mutex (other panels' waiting requests), the
-//      database manager's dbLock, the job and folder managers' mutexes, the
-//      configuration client's and the base's locks, transferRates' lock.
+//      statusQueue's lock, the sign-in session's lock (SignInSession), the
+//      three sync error dialog locks (localFolderMissingDialogLock,
+//      folderCreationFailedDialogLock, folderRestoreFailedDialogLock, in
+//      syncErrorDialogs), pendingSyncStatusRequests' mutex (other panels'
+//      waiting requests), the database manager's dbLock, the job and folder
+//      managers' mutexes, the configuration client's and the base's locks,
+//      transferRates' lock.
 //   7. viewPublisher's record of the views sent, taken with stateLock held.
 // The first three and viewPublisher's turn are held across a host send because
 // their scope is the operation they serialise; no other is ever held across
@@ -206,14 +209,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::map<std::wstring, bool> resumeAfterJobCreation GUARDED_BY(stateLock);
     std::map<std::wstring, std::wstring> jobStates GUARDED_BY(stateLock);
 
-    // ---- Sync error dialogs ----
-    std::map<std::wstring, bool> folderMissingDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, bool> folderRestoreFailedDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, bool> folderCreationFailedDialogShown GUARDED_BY(stateLock);
-    std::map<std::wstring, SyncErrorDialogRecord> openSyncErrorDialogs GUARDED_BY(stateLock);
-    NamedLock localFolderMissingDialogLock{L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"};
-    NamedLock folderRestoreFailedDialogLock{L"WEXO.FILES.BL.FolderRestoreFailedDialog.LOCK.ID"};
-    NamedLock folderCreationFailedDialogLock{L"WEXO.FILES.BL.FolderCreationFailedDialog.LOCK.ID"};
+    // ---- Sync error dialogs: shown flags, records and their locks ----
+    SyncErrorDialogTracker syncErrorDialogs;
     NamedLock updateQuotaStringLock ACQUIRED_AFTER(noNetworkFailureLock){
         L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
     // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and

@@ -2,8 +2,6 @@
 // be created or cannot be restored, or an old folder stayed behind after a
 // move; and what the answers to the dialogs of a failed move lead to.
 
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "applet/AppletIds.h"
@@ -35,11 +33,9 @@ std::wstring profileFolder() {
 
 }  // namespace
 
-// What tells the three folder dialogs apart: their flag, lock, type and texts.
+// What tells the three folder dialogs apart: their kind and texts.
 struct QuillbayBLMessageProcessor::FolderDialogKind {
-    std::map<std::wstring, bool> QuillbayBLMessageProcessor::*shown;
-    NamedLock QuillbayBLMessageProcessor::*lock;
-    const wchar_t* errorType;
+    SyncErrorDialogKind kind;
     SyncText header;
     SyncText body;
     SyncText options;
@@ -52,25 +48,19 @@ namespace {
 
 using P = QuillbayBLMessageProcessor;
 
-const P::FolderDialogKind kFolderMissing{&P::folderMissingDialogShown,
-                                         &P::localFolderMissingDialogLock,
-                                         L"FolderMissing",
+const P::FolderDialogKind kFolderMissing{SyncErrorDialogKind::FolderMissing,
                                          SyncText::SyncErr_FolderMissingHeader,
                                          SyncText::SyncErr_FolderMissing,
                                          SyncText::SyncErr_FolderMissingOptions,
                                          true,
                                          L"Sending ShowFolderMissingDialog to UI"};
-const P::FolderDialogKind kFolderCreationFailed{&P::folderCreationFailedDialogShown,
-                                                &P::folderCreationFailedDialogLock,
-                                                L"FolderCreationFailed",
+const P::FolderDialogKind kFolderCreationFailed{SyncErrorDialogKind::FolderCreationFailed,
                                                 SyncText::SyncErr_FolderCreationFailedHeader,
                                                 SyncText::SyncErr_FolderCreationFailed,
                                                 SyncText::SyncErr_FolderCreationFailedOptions,
                                                 true,
                                                 L"Sending ShowFolderCreationFailedDialog to UI"};
-const P::FolderDialogKind kFolderRestoreFailed{&P::folderRestoreFailedDialogShown,
-                                               &P::folderRestoreFailedDialogLock,
-                                               L"FolderRestoreFailed",
+const P::FolderDialogKind kFolderRestoreFailed{SyncErrorDialogKind::FolderRestoreFailed,
                                                SyncText::SyncErr_FolderRestoreFailedHeader,
                                                SyncText::SyncErr_FolderRestoreFailed,
                                                SyncText::SyncErr_FolderRestoreFailedOptions,
@@ -100,22 +90,19 @@ void QuillbayBLMessageProcessor::ShowFolderRestoreFailedDialog(const std::wstrin
     showFolderDialog(kFolderRestoreFailed, cloudId, reason, name, location);
 }
 
-// The dialog's lock is picked through a member pointer, which the lock
-// analysis cannot follow; stateLock is still taken for the flag maps.
-void QuillbayBLMessageProcessor::showFolderDialog(
-    const FolderDialogKind& kind, const std::wstring& cloudId, const std::wstring& reason,
-    const std::wstring& name, const std::wstring& location) NO_THREAD_SAFETY_ANALYSIS {
-    // The dialog's lock spans the test and the setting of its flag, so two
-    // threads that meet the same problem send one dialog.
-    NamedLockGuard dialogGuard(this->*kind.lock);
-    {
-        platform::LockGuard lock(stateLock);
-        const auto& shown = this->*kind.shown;
-        if (auto it = shown.find(cloudId); it != shown.end() && it->second) return;
-    }
+void QuillbayBLMessageProcessor::showFolderDialog(const FolderDialogKind& kind,
+                                                  const std::wstring& cloudId,
+                                                  const std::wstring& reason,
+                                                  const std::wstring& name,
+                                                  const std::wstring& location) {
+    // The claim tests and sets the flag in one step, so of two threads that
+    // meet the same problem one sends the dialog; the send itself holds no
+    // lock.
+    const wchar_t* errorType = SyncErrorDialogTracker::errorTypeOf(kind.kind);
+    if (!syncErrorDialogs.claim(kind.kind, {cloudId, name, location, errorType, reason})) return;
 
     PayloadDocument document(L"data");
-    document.add(L"errorType", kind.errorType);
+    document.add(L"errorType", errorType);
     document.add(L"header", filled(syncState.text(kind.header), name, location, true));
     document.add(L"headerText",
                  filled(syncState.text(kind.body), name, location, kind.bodyNamesFolder));
@@ -128,7 +115,7 @@ void QuillbayBLMessageProcessor::showFolderDialog(
     if (document.add(L"context", L"", document.root(), context)) {
         document.add(L"cloudId", cloudId, context, ignored);
         document.add(L"reason", reason, context, ignored);
-        document.add(L"errorType", kind.errorType, context, ignored);
+        document.add(L"errorType", errorType, context, ignored);
         document.add(L"name", name, context, ignored);
         document.add(L"location", location, context, ignored);
     }
@@ -136,10 +123,6 @@ void QuillbayBLMessageProcessor::showFolderDialog(
     sendToAppletAsync(reply, kQuillbayUIId, kQuillbayUIVersion, L"ShowSyncErrorDialog",
                       document.text());
     hostLog(kLogTrace, kComponent, L"", kind.sentLog);
-
-    platform::LockGuard lock(stateLock);
-    openSyncErrorDialogs[cloudId] = {cloudId, name, location, kind.errorType, reason};
-    (this->*kind.shown)[cloudId] = true;
 }
 
 void QuillbayBLMessageProcessor::showCleanUpFailedDialogAfterMove(const std::wstring& location) {

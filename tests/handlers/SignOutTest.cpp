@@ -133,6 +133,9 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     EXPECT_FALSE(p.signInSession.isGrantHandled());
     EXPECT_FALSE(p.signInSession.isComplete());
     EXPECT_EQ(p.tqePrivate.getJobCreationResult(L"c-1"), 0);
+    // Kept until the next sign-in sets them up again.
+    EXPECT_TRUE(
+        p.syncErrorDialogs.shownFlag(SyncErrorDialogKind::FolderMissing, L"c-1").has_value());
     std::lock_guard lock(p.stateLock);
     EXPECT_TRUE(p.syncState.cloudRecords.empty());
     EXPECT_TRUE(p.preferences.syncPreferences.empty());
@@ -142,8 +145,6 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     EXPECT_TRUE(p.resumeAfterJobCreation.empty());
     EXPECT_TRUE(p.uiInstanceIds.empty());
     EXPECT_TRUE(p.bucketId.empty());
-    // Kept until the next sign-in sets them up again.
-    EXPECT_FALSE(p.folderMissingDialogShown.empty());
 }
 
 TEST_F(SignOutTest, ShuttingDownCommitsAndClosesTheDatabase) {
@@ -189,12 +190,13 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
     {
         std::lock_guard lock(p.stateLock);
         p.syncState[L"c-1"].viewState = WV_STATE_SYNCING;
-        p.folderMissingDialogShown[L"c-1"] = true;
     }
     {
         ViewPublisher::Turn turn(p.viewPublisher);
         turn.record(L"c-1", {WV_STATE_SYNCING, 10, 5}, true);
     }
+    ASSERT_TRUE(p.syncErrorDialogs.claim(SyncErrorDialogKind::FolderMissing,
+                                         {L"c-1", L"n", L"/a", L"FolderMissing", L"r"}));
 
     EXPECT_EQ(container(L"OnUIQuit", L"ui-9").reply, L"Success");
     {
@@ -203,8 +205,8 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
         EXPECT_EQ(p.syncState[L"c-1"].viewState, WV_STATE_UNDEFINED);
         EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").viewState, 0);
         EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").usedSpace, 0);
-        EXPECT_FALSE(p.folderMissingDialogShown[L"c-1"]);
     }
+    EXPECT_FALSE(p.syncErrorDialogs.isShown(SyncErrorDialogKind::FolderMissing, L"c-1"));
     EXPECT_TRUE(p.isUIRelaunch);
     EXPECT_TRUE(p.notifyConnectivityStop);
     EXPECT_FALSE(p.isUIInitialized);

@@ -439,10 +439,7 @@ TEST_F(SyncFolderMoveTest, TheFailureDialogDescribesTheRightCloud) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
-        {
-            std::lock_guard lock(p->stateLock);
-            p->folderCreationFailedDialogShown.clear();
-        }
+        p->syncErrorDialogs.clearShown(SyncErrorDialogKind::FolderCreationFailed, c.given);
         p->folderManager.setFailedMoveCloudIds(c.failed);
         p->onFolderMoveFailed(c.given);
         const std::vector<hub::SentMessage> dialogs = hub().sentNamed(L"ShowSyncErrorDialog");

@@ -268,6 +268,24 @@ TEST_F(PanelUIInitTest, DialogsOpenWhenTheUIQuitAreShownAgain) {
     EXPECT_EQ(dialogs().size(), 4u);
 }
 
+TEST_F(PanelUIInitTest, EveryDialogOfACloudIsShownAgainInTheOrderItCame) {
+    processor().isUIInitialized = true;
+    processor().ShowFolderCreationFailedDialog(kPublicCloud, L"AccessDeniedFailure",
+                                               L"Tessaly Files", L"/home/ann");
+    processor().ShowFolderMissingDialog(kPublicCloud, L"LocalFolderMissing", L"Tessaly Files",
+                                        L"/home/ann");
+    quitUI();
+    hub_->clearRecords();
+
+    startUI();
+    const std::vector<std::wstring> shown = dialogs();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(xpath(shown[0], L"/data/errorType"), L"FolderCreationFailed");
+    EXPECT_EQ(xpath(shown[0], L"/data/context/reason"), L"AccessDeniedFailure");
+    EXPECT_EQ(xpath(shown[1], L"/data/errorType"), L"FolderMissing");
+    EXPECT_EQ(xpath(shown[1], L"/data/context/reason"), L"LocalFolderMissing");
+}
+
 TEST_F(PanelUIInitTest, ReloadDataRefreshesTheViewBeforeTheDialogs) {
     processor().ShowFolderMissingDialog(kPublicCloud, L"LocalFolderMissing", L"n", L"/a");
     hub_->clearRecords();

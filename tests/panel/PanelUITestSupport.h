@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,18 +71,12 @@ class PanelUITest : public mainroad_test::MainRoadTest {
 
     std::vector<std::wstring> dialogs() const { return payloadsOf(L"ShowSyncErrorDialog"); }
 
-    bool shown(std::map<std::wstring, bool> QuillbayBLMessageProcessor::*flags,
-               const std::wstring& cloudId) {
-        std::lock_guard lock(processor().stateLock);
-        const auto& map = processor().*flags;
-        auto it = map.find(cloudId);
-        return it != map.end() && it->second;
+    bool shown(SyncErrorDialogKind kind, const std::wstring& cloudId) {
+        return processor().syncErrorDialogs.isShown(kind, cloudId);
     }
-    std::optional<SyncErrorDialogRecord> record(const std::wstring& cloudId) {
-        std::lock_guard lock(processor().stateLock);
-        auto it = processor().openSyncErrorDialogs.find(cloudId);
-        if (it == processor().openSyncErrorDialogs.end()) return std::nullopt;
-        return it->second;
+    std::optional<SyncErrorDialogRecord> record(SyncErrorDialogKind kind,
+                                                const std::wstring& cloudId) {
+        return processor().syncErrorDialogs.recorded(kind, cloudId);
     }
     std::wstring profileFolder() const { return StringUtils::fromUTF8String(home_->path()); }
 };

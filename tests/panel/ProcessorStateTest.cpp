@@ -101,10 +101,7 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     EXPECT_TRUE(processor.itemErrorsByCloud.empty());
     EXPECT_TRUE(processor.resumeAfterJobCreation.empty());
     EXPECT_TRUE(processor.jobStates.empty());
-    EXPECT_TRUE(processor.folderMissingDialogShown.empty());
-    EXPECT_TRUE(processor.folderRestoreFailedDialogShown.empty());
-    EXPECT_TRUE(processor.folderCreationFailedDialogShown.empty());
-    EXPECT_TRUE(processor.openSyncErrorDialogs.empty());
+    EXPECT_TRUE(processor.syncErrorDialogs.empty());
     EXPECT_EQ(processor.pendingSyncStatusRequests.size(), 0u);
     EXPECT_TRUE(processor.uiInstanceIds.empty());
     EXPECT_TRUE(processor.idleCompleteByCloud.empty());
@@ -136,18 +133,18 @@ namespace {
 
 TEST(ProcessorStateTest, SevenLocksCarryTheirIdsAndClientsWaitForInitialize) {
     Processor processor;
-    const std::vector<std::pair<const NamedLock*, std::wstring>> locks = {
-        {&processor.noNetworkFailureLock, L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"},
-        {&processor.localFolderMissingDialogLock,
+    const std::vector<std::pair<const std::wstring*, std::wstring>> locks = {
+        {&processor.noNetworkFailureLock.id, L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"},
+        {&processor.syncErrorDialogs.lockId(SyncErrorDialogKind::FolderMissing),
          L"WEXO.FILES.BL.LocalFolderMissingDialog.LOCK.ID"},
-        {&processor.folderRestoreFailedDialogLock,
+        {&processor.syncErrorDialogs.lockId(SyncErrorDialogKind::FolderRestoreFailed),
          L"WEXO.FILES.BL.FolderRestoreFailedDialog.LOCK.ID"},
-        {&processor.folderCreationFailedDialogLock,
+        {&processor.syncErrorDialogs.lockId(SyncErrorDialogKind::FolderCreationFailed),
          L"WEXO.FILES.BL.FolderCreationFailedDialog.LOCK.ID"},
-        {&processor.updateQuotaStringLock, L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"},
-        {&processor.recentlyChangedFilesLock, L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"},
+        {&processor.updateQuotaStringLock.id, L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"},
+        {&processor.recentlyChangedFilesLock.id, L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"},
     };
-    for (const auto& [lock, id] : locks) EXPECT_EQ(lock->id, id);
+    for (const auto& [id, expected] : locks) EXPECT_EQ(*id, expected);
     EXPECT_EQ(processor.statusQueue.lockId(), L"Quillbay_Brindle");
     EXPECT_EQ(processor.viewPublisher.lockId(), L"Quillbay_ViewUpdate");
 

@@ -31,7 +31,7 @@ struct FolderDialogCase {
     const char* name;
     void (P::*show)(const std::wstring&, const std::wstring&, const std::wstring&,
                     const std::wstring&);
-    std::map<std::wstring, bool> P::*flag;
+    SyncErrorDialogKind flag;
     const wchar_t* errorType;
     const wchar_t* header;
     const wchar_t* body;
@@ -75,7 +75,7 @@ TEST_P(FolderDialogTest, SendsItsDocumentOnceAndRecordsIt) {
     EXPECT_TRUE(hasLog(c.log));
 
     EXPECT_TRUE(shown(c.flag, kPublicCloud));
-    const auto stored = record(kPublicCloud);
+    const auto stored = record(c.flag, kPublicCloud);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->errorType, c.errorType);
     EXPECT_EQ(stored->reason, L"SomeReason");
@@ -90,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FolderDialogTest,
     ::testing::Values(
         FolderDialogCase{
-            "FolderMissing", &P::ShowFolderMissingDialog, &P::folderMissingDialogShown,
+            "FolderMissing", &P::ShowFolderMissingDialog, SyncErrorDialogKind::FolderMissing,
             L"FolderMissing", L"Tessaly Files is missing", L"Tessaly Files was at /home/ann",
             L"Restore the folder.<br/>Or turn sync off.", L"Sending ShowFolderMissingDialog to UI"},
         FolderDialogCase{"FolderCreationFailed", &P::ShowFolderCreationFailedDialog,
-                         &P::folderCreationFailedDialogShown, L"FolderCreationFailed",
+                         SyncErrorDialogKind::FolderCreationFailed, L"FolderCreationFailed",
                          L"Tessaly Files cannot be created",
                          L"Tessaly Files cannot go to /home/ann",
                          L"SyncErr_FolderCreationFailedOptions",
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its body names the location only.
         FolderDialogCase{
             "FolderRestoreFailed", &P::ShowFolderRestoreFailedDialog,
-            &P::folderRestoreFailedDialogShown, L"FolderRestoreFailed",
+            SyncErrorDialogKind::FolderRestoreFailed, L"FolderRestoreFailed",
             L"Tessaly Files cannot be restored", L"@#<name>@# stays away from /home/ann",
             L"SyncErr_FolderRestoreFailedOptions", L"Sending ShowFolderRestoreFailedDialog to UI"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -124,22 +124,30 @@ TEST_F(SyncErrorDialogsTest, EngineReportsRaiseTheirDialogOnce) {
     EXPECT_EQ(xpath(shown[1], L"/data/context/reason"), L"AccessDeniedFailure");
 }
 
-TEST_F(SyncErrorDialogsTest, KindsHaveSeparateFlagsAndTheLastReplacesTheRecord) {
+TEST_F(SyncErrorDialogsTest, KindsHaveSeparateFlagsAndRecords) {
     processor().ShowFolderMissingDialog(kPublicCloud, L"LocalFolderMissing", L"n", L"/a");
     processor().ShowFolderCreationFailedDialog(kPublicCloud, L"AccessDeniedFailure", L"n", L"/b");
 
     EXPECT_EQ(dialogs().size(), 2u);
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPublicCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPublicCloud));
-    EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderCreationFailed");
-    EXPECT_EQ(record(kPublicCloud)->location, L"/b");
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPublicCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud));
+    const auto missing = record(SyncErrorDialogKind::FolderMissing, kPublicCloud);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->errorType, L"FolderMissing");
+    EXPECT_EQ(missing->location, L"/a");
+    const auto creation = record(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud);
+    ASSERT_TRUE(creation);
+    EXPECT_EQ(creation->errorType, L"FolderCreationFailed");
+    EXPECT_EQ(creation->location, L"/b");
 }
 
 TEST_F(SyncErrorDialogsTest, AShownTestCreatesNoFlagEntry) {
     processor().ShowFolderMissingDialog(kPublicCloud, L"r", L"n", L"/a");
-    std::lock_guard lock(processor().stateLock);
-    EXPECT_EQ(processor().folderCreationFailedDialogShown.count(kPublicCloud), 0u);
-    EXPECT_EQ(processor().folderRestoreFailedDialogShown.count(kPublicCloud), 0u);
+    const SyncErrorDialogTracker& dialogs = processor().syncErrorDialogs;
+    EXPECT_FALSE(
+        dialogs.shownFlag(SyncErrorDialogKind::FolderCreationFailed, kPublicCloud).has_value());
+    EXPECT_FALSE(
+        dialogs.shownFlag(SyncErrorDialogKind::FolderRestoreFailed, kPublicCloud).has_value());
 }
 
 TEST_F(SyncErrorDialogsTest, TwoThreadsMeetingTheSameProblemSendOneDialog) {
@@ -168,7 +176,7 @@ TEST_F(SyncErrorDialogsTest, CleanUpDialogOnlyInforms) {
     EXPECT_EQ(xpath(xml, L"/data/headerText"), L"@#<name>@# left at /old/Tessaly Files");
     EXPECT_EQ(xpath(xml, L"/data/button4Text"), L"SyncErr_Ok");
     EXPECT_TRUE(hasLog(L"Sending showCleanUpFailedDialogAfterMove to UI"));
-    EXPECT_FALSE(record(L""));
+    EXPECT_TRUE(processor().syncErrorDialogs.snapshot().empty());
 }
 
 TEST_F(SyncErrorDialogsTest, RestoreMovesUnderTheProfileFolderBehindTheMoveAlert) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "data/FileSyncDataManager.h"
 #include "platform/FileShell.h"
 #include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ class DialogReplyTest : public UIActionsTest {
   protected:
     void SetUp() override {
         UIActionsTest::SetUp();
-        // Two dialogs for the cloud; the record is the last one's.
+        // Two dialogs for the cloud, each recorded on its own.
         processor().ShowFolderMissingDialog(kPrivateCloud, L"LocalFolderMissing", L"Tessaly Files",
                                             L"/home/ann");
         processor().ShowFolderCreationFailedDialog(kPrivateCloud, L"MoveFailure", L"Tessaly Files",
@@ -159,16 +161,17 @@ class DialogReplyTest : public UIActionsTest {
 
 TEST_F(DialogReplyTest, OkKeepsTheDialogRecorded) {
     EXPECT_EQ(reply(L"Ok", L"FolderCreationFailed").reply, L"Success");
-    EXPECT_TRUE(record(kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_TRUE(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
     EXPECT_TRUE(hasLog(L"SyncErrorDialogResponseFromUI...."));
 }
 
 TEST_F(DialogReplyTest, TurnSyncOffForgetsTheDialogAndClearsOnlyItsFlag) {
     EXPECT_EQ(reply(L"turnSyncOff", L"FolderCreationFailed").reply, L"Success");
-    EXPECT_FALSE(record(kPrivateCloud));
-    EXPECT_FALSE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
+    EXPECT_FALSE(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
+    EXPECT_FALSE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPrivateCloud));
+    EXPECT_TRUE(record(SyncErrorDialogKind::FolderMissing, kPrivateCloud));
     EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 1u);
     EXPECT_EQ(processor().cloudSyncPreference(kPrivateCloud), L"off");
 }
@@ -179,14 +182,15 @@ TEST_F(DialogReplyTest, AnswersToAFailedMoveGoToTheRestoreWithTheRecordedContext
     EXPECT_EQ(reply(L"retry", L"FolderCreationFailed", L"Other", L"/forged").reply, L"Success");
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/stored");
-    EXPECT_EQ(record(kPrivateCloud)->location, L"/stored");
+    EXPECT_EQ(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud)->location,
+              L"/stored");
 }
 
 TEST_F(DialogReplyTest, RestoreOfAFailedMoveRestoresUnderTheProfileFolder) {
     EXPECT_EQ(reply(L"restore", L"FolderCreationFailed").reply, L"Success");
     EXPECT_TRUE(hasLog(L"due to move failure"));
     EXPECT_TRUE(dialogs().empty());
-    EXPECT_FALSE(record(kPrivateCloud));
+    EXPECT_FALSE(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
     const std::vector<std::wstring> locations = payloadsOf(L"ChangeFolderLocationInPrefUI");
     ASSERT_EQ(locations.size(), 1u);
     EXPECT_EQ(xpath(locations[0], L"/data/folderLocation"), profileFolder());
@@ -207,9 +211,11 @@ TEST_P(ForgedReplyTest, ChangesNothing) {
     const ForgedReplyCase& c = GetParam();
     EXPECT_EQ(reply(L"turnSyncOff", c.errorType, L"MoveFailure", L"/forged", c.cloudId).reply,
               L"Failure");
-    EXPECT_EQ(record(kPrivateCloud)->errorType, L"FolderCreationFailed");
-    EXPECT_TRUE(shown(&P::folderMissingDialogShown, kPrivateCloud));
-    EXPECT_TRUE(shown(&P::folderCreationFailedDialogShown, kPrivateCloud));
+    EXPECT_EQ(record(SyncErrorDialogKind::FolderMissing, kPrivateCloud)->location, L"/home/ann");
+    EXPECT_EQ(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud)->location,
+              L"/stored");
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderMissing, kPrivateCloud));
+    EXPECT_TRUE(shown(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
     EXPECT_EQ(countSent(L"sync.in.request.job.destroy"), 0u);
     EXPECT_FALSE(hasLog(L"not moved to"));
 }
@@ -217,8 +223,9 @@ TEST_P(ForgedReplyTest, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, ForgedReplyTest,
     ::testing::Values(ForgedReplyCase{"CloudWithoutADialog", kPublicCloud, L"FolderCreationFailed"},
-                      // The folder-missing dialog was replaced by the later one.
-                      ForgedReplyCase{"OtherTypeThanRecorded", kPrivateCloud, L"FolderMissing"},
+                      ForgedReplyCase{"KindNeverShownForTheCloud", kPrivateCloud,
+                                      L"FolderRestoreFailed"},
+                      ForgedReplyCase{"KindThatIsNotTracked", kPrivateCloud, L"CleanUpFailed"},
                       ForgedReplyCase{"NoContext", L"", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -234,19 +241,136 @@ TEST_F(DialogReplyTest, RestoreOfAMissingFolderGoesToTheJobManager) {
     hub_->clearRecords();
     EXPECT_EQ(reply(L"restore", L"FolderMissing", L"Forged", L"/forged", kPublicCloud).reply,
               L"Success");
-    EXPECT_FALSE(shown(&P::folderMissingDialogShown, kPublicCloud));
+    EXPECT_FALSE(shown(SyncErrorDialogKind::FolderMissing, kPublicCloud));
     // The folder cannot be prepared here, so the restore fails into its own
     // dialog, at the recorded place.
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(xpath(dialogs()[0], L"/data/context/reason"), L"RestoreFailureForLocalFolderMissing");
     EXPECT_EQ(xpath(dialogs()[0], L"/data/context/location"), L"/home/ann");
-    EXPECT_EQ(record(kPublicCloud)->errorType, L"FolderRestoreFailed");
+    EXPECT_FALSE(record(SyncErrorDialogKind::FolderMissing, kPublicCloud));
+    EXPECT_TRUE(record(SyncErrorDialogKind::FolderRestoreFailed, kPublicCloud));
 }
 
 TEST_F(DialogReplyTest, NotXmlFails) {
     EXPECT_EQ(fromUI(L"SyncErrorDialogResponse", L"<xmldata>").reply, L"Failure");
-    EXPECT_TRUE(record(kPrivateCloud));
+    EXPECT_TRUE(record(SyncErrorDialogKind::FolderCreationFailed, kPrivateCloud));
 }
+
+// A cloud with both a folder-missing and a creation-failed dialog on screen,
+// shown in either order: each answer acts on its own dialog, whichever came
+// last, and leaves the other one up.
+struct TwoDialogsCase {
+    bool missingFirst;
+    SyncErrorDialogKind answered;
+    const wchar_t* reply;
+    // What the answer leads to: a message it sends, a dialog it raises.
+    const wchar_t* sends;
+    const wchar_t* raises;
+};
+
+void PrintTo(const TwoDialogsCase& c, std::ostream* os) {
+    *os << (c.missingFirst ? "MissingFirst_" : "CreationFailedFirst_")
+        << StringUtils::toUTF8String(SyncErrorDialogTracker::errorTypeOf(c.answered)) << "_"
+        << StringUtils::toUTF8String(c.reply);
+}
+
+class TwoDialogsTest : public UIActionsTest, public ::testing::WithParamInterface<TwoDialogsCase> {
+  protected:
+    void showMissing() {
+        processor().ShowFolderMissingDialog(kPrivateCloud, L"LocalFolderMissing", L"Tessaly Files",
+                                            L"/home/ann");
+    }
+    void showCreationFailed() {
+        processor().ShowFolderCreationFailedDialog(kPrivateCloud, L"MoveFailure", L"Tessaly Files",
+                                                   L"/stored");
+    }
+};
+
+TEST_P(TwoDialogsTest, AnAnswerActsOnItsOwnDialog) {
+    const TwoDialogsCase& c = GetParam();
+    if (c.missingFirst) {
+        showMissing();
+        showCreationFailed();
+    } else {
+        showCreationFailed();
+        showMissing();
+    }
+    hub_->clearRecords();
+    const SyncErrorDialogKind other = c.answered == SyncErrorDialogKind::FolderMissing
+                                          ? SyncErrorDialogKind::FolderCreationFailed
+                                          : SyncErrorDialogKind::FolderMissing;
+    const std::wstring otherLocation =
+        other == SyncErrorDialogKind::FolderMissing ? L"/home/ann" : L"/stored";
+
+    // The reply echoes a context the panel does not go by.
+    EXPECT_EQ(
+        fromUI(L"SyncErrorDialogResponse",
+               dialogReply(c.reply, kPrivateCloud, SyncErrorDialogTracker::errorTypeOf(c.answered),
+                           L"Forged", L"Tessaly Files", L"/forged"))
+            .reply,
+        L"Success");
+
+    if (*c.sends) {
+        EXPECT_EQ(countSent(c.sends), 1u);
+    }
+    const std::vector<std::wstring> raised = dialogs();
+    if (*c.raises) {
+        ASSERT_EQ(raised.size(), 1u);
+        EXPECT_EQ(xpath(raised[0], L"/data/errorType"), c.raises);
+        EXPECT_NE(xpath(raised[0], L"/data/context/location"), L"/forged");
+    } else {
+        EXPECT_TRUE(raised.empty());
+    }
+
+    // The other dialog is still up, with its own context.
+    EXPECT_TRUE(shown(other, kPrivateCloud));
+    const auto kept = record(other, kPrivateCloud);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->location, otherLocation);
+
+    // The answered one is gone, so the same problem shows it again.
+    if (std::wstring(c.raises) != SyncErrorDialogTracker::errorTypeOf(c.answered)) {
+        EXPECT_FALSE(shown(c.answered, kPrivateCloud));
+        EXPECT_FALSE(record(c.answered, kPrivateCloud));
+        hub_->clearRecords();
+        if (c.answered == SyncErrorDialogKind::FolderMissing)
+            showMissing();
+        else
+            showCreationFailed();
+        EXPECT_EQ(dialogs().size(), 1u);
+    }
+}
+
+std::vector<TwoDialogsCase> twoDialogsCases() {
+    using K = SyncErrorDialogKind;
+    // Per answer: the folder-missing dialog's "retry" only closes it, its
+    // "restore" cannot prepare the folder here and raises the restore
+    // failure; the failed move's "retry" moves again, fails again and is
+    // shown again, its "restore" puts the folders back under the profile.
+    const std::vector<TwoDialogsCase> answers = {
+        {true, K::FolderMissing, L"retry", L"", L""},
+        {true, K::FolderMissing, L"turnSyncOff", L"sync.in.request.job.destroy", L""},
+        {true, K::FolderMissing, L"restore", L"", L"FolderRestoreFailed"},
+        {true, K::FolderCreationFailed, L"retry", L"", L"FolderCreationFailed"},
+        {true, K::FolderCreationFailed, L"turnSyncOff", L"sync.in.request.job.destroy", L""},
+        {true, K::FolderCreationFailed, L"restore", L"ChangeFolderLocationInPrefUI", L""},
+    };
+    std::vector<TwoDialogsCase> cases;
+    for (bool missingFirst : {true, false}) {
+        for (TwoDialogsCase c : answers) {
+            c.missingFirst = missingFirst;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, TwoDialogsTest, ::testing::ValuesIn(twoDialogsCases()),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // ---- Error screens -------------------------------------------------------
 
