@@ -62,31 +62,34 @@ struct LocalFileOperation {
 //   fields that a NamedLock below names as its own. GUARDED_BY says which.
 //
 // Lock order of the whole module (a lock may be taken while holding one
-// above it, never one below it):
-//   1. noNetworkFailureLock   held across re-enabling the jobs, sends included
-//   2. updateQuotaStringLock  held across the quota warning, a tray send
-//   3. TqePrivate's lock      held across the first preference read (a send)
+// above it, never one below it). Only 1, 2, 3 and 5 are held across a host
+// send, each because its scope is the operation it serialises:
+//   1. noNetworkFailureLock   re-enabling the jobs after a network failure,
+//      the enable requests included, so that two retries re-enable once
+//   2. updateQuotaStringLock  the quota warning, its tray send included
+//   3. TqePrivate's lock      the first preference read, a synchronous send
 //   4. recentlyChangedFilesLock  taken before stateLock where the cloud
 //      records' file lists change with the local operations
-//   5. viewPublisher's turn   held by UpdateView from the view's snapshot to
-//      its send to the UI, so that views arrive in the order their states
-//      were reached
-//   6. leaves, none taken while holding another: stateLock,
-//      statusQueue's lock, the sign-in session's lock (SignInSession), the
-//      three sync error dialog locks (localFolderMissingDialogLock,
-//      folderCreationFailedDialogLock, folderRestoreFailedDialogLock, in
-//      syncErrorDialogs), pendingSyncStatusRequests' mutex (other panels'
-//      waiting requests), the database manager's dbLock, the job and folder
-//      managers' mutexes, the configuration client's and the base's locks,
-//      transferRates' lock.
-//   7. viewPublisher's record of the views sent, taken with stateLock held.
-// The first three and viewPublisher's turn are held across a host send because
-// their scope is the operation they serialise; no other is ever held across
-// one. Within
-// this class clang checks the order (ACQUIRED_AFTER, in the thread-safety
-// build); across objects ThreadSanitizer's lock-order check sees the nesting
-// that the tests run. Re-entry into stateLock and the NamedLocks through
-// called functions is allowed and not checked (see platform/ThreadSafety.h).
+//   5. viewPublisher's turn   UpdateView from the view's snapshot to its
+//      "UPDATE_VIEW" send, so that views reach the UI in the order their
+//      states were reached
+//   6. stateLock              only viewPublisher's record of the views sent
+//      is taken under it
+//   7. leaves, none taken while holding another: viewPublisher's record,
+//      statusQueue's lock (Quillbay_Brindle), signInSession's lock, the three
+//      sync error dialog locks in syncErrorDialogs (each kind's own, held
+//      only while its flag is tested and set, never across the send),
+//      pendingSyncStatusRequests' lock, transferRates' lock, the database
+//      manager's dbLock, the job and folder managers' mutexes, the pending
+//      job destroys' and the localised texts' locks, the configuration
+//      client's lock, the base's relation lock, the handler tables' and the
+//      processor registry's locks, the instance holder's lock, and the
+//      platform's and utilities' own (clock, events, process scans).
+// Within this class and its components clang checks the order (ACQUIRED_AFTER,
+// in the thread-safety build); across objects ThreadSanitizer's lock-order
+// check sees the nesting that the tests run. Re-entry into stateLock and the
+// NamedLocks through called functions is allowed and not checked (see
+// platform/ThreadSafety.h).
 class QuillbayBLMessageProcessor : public ProcessMessageManager {
   public:
     // Makes the state only; nothing is sent before initialize.
