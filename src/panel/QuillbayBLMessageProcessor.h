@@ -159,71 +159,133 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     void registerMessageHandlers();
     void checkIsQuillbayMaskedFromServiceConfig();
 
+    // ======== The panel's state ========
+    // Each component keeps its own lock; the containers and strings left
+    // here are guarded by stateLock or by the NamedLock that names them.
+
     // Guards the containers and strings below (see the class comment).
     mutable platform::ReentrantMutex stateLock ACQUIRED_AFTER(noNetworkFailureLock,
                                                               updateQuotaStringLock,
                                                               recentlyChangedFilesLock,
                                                               viewPublisher);
 
-    // ---- Sync-engine status queue; it keeps its own lock ----
+    // ---- Clients and managers (the managers' view of the processor before
+    // ---- the managers) ----
+    std::unique_ptr<ContainerClient> blContainerClient;
+    std::unique_ptr<ContainerClient> nativeContainerClient;
+    ProcessorJobPanel jobPanel{*this};
+    ProcessorTqePanel tqePanel{*this};
+    ProcessorFolderPanel folderPanel{*this};
+    // The sync-job requester; it reaches the sync engine from initialize on.
+    JobManager jobManager{jobPanel};
+    // The private-cloud manager; it keeps its own lock.
+    TqePrivate tqePrivate{tqePanel};
+    std::unique_ptr<CmdCtrClient> trayClient;
+    std::unique_ptr<FileSyncDataManager> dataManager;
+    // The sync-folder lifecycle and, inside it, favourites and folder icons.
+    FolderManager folderManager{folderPanel};
+    std::unique_ptr<CmdCtrClient> cmdCtrClient;
+
+    // ---- Components that own their state and lock ----
+    // The sync engine's statuses waiting to be applied, and their drainer.
     SyncStatusQueue statusQueue;
+    // The grant handled, "SignInComplete" arrived, the wait between them.
+    SignInSession signInSession;
+    // The sync error dialogs: shown flags, records and their locks.
+    SyncErrorDialogTracker syncErrorDialogs;
+    // The other panels' set-status requests waiting for the engine.
+    PendingSyncStatusRequests pendingSyncStatusRequests;
+    // Its records are guarded by stateLock (the model cannot name the lock);
+    // its name tables and texts are safe from any thread.
+    SyncStateModel syncState;
+    // Its map and speeds are guarded by stateLock; its flags are atomic and
+    // its texts keep a lock of their own.
+    PanelPreferences preferences;
+
+    // ---- The user and the session ----
+    std::atomic<bool> isSignedIn{false};
+    std::atomic<bool> canStartJobs{true};
+    std::atomic<bool> isShuttingDown{false};
+    std::atomic<bool> isGlobalErrorScreenShown{false};
+    UserProfile userProfile GUARDED_BY(stateLock);
+    std::wstring bucketId GUARDED_BY(stateLock);
+    // Feature flags of the user context and the service configuration.
+    std::atomic<bool> isPolicyServiceEnabled{false};
+    std::atomic<bool> isQuillbayEnabled{true};
+    std::atomic<bool> isQuillbayHidden{false};
+    std::atomic<bool> canSelfUpdate{true};
+    std::atomic<bool> isTQEPEnabled{false};
+    std::atomic<bool> isQuillbayMaskedViaServiceConfig{false};
+
+    // ---- The panel UI session ----
+    std::atomic<bool> isUIInitialized{false};
+    std::atomic<bool> isUIRelaunch{false};
+    std::atomic<bool> isPanelVisible{false};
+    std::atomic<bool> isPanelHidden{false};
+    std::atomic<bool> isProgressStatusBarShown{false};
+    std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
+    std::set<std::wstring> uiInstanceIds GUARDED_BY(stateLock);
+
+    // ---- The sync engine ----
+    std::atomic<bool> isBrindleRunning{false};
+    std::atomic<bool> isBrindleReady{false};
+    std::atomic<bool> isSelfUpdatePending{false};
+    std::wstring observerId GUARDED_BY(stateLock);
+
+    // ---- The clouds' jobs and item errors ----
+    std::map<std::wstring, std::wstring> jobStates GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> syncToggleInFlight GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> resumeAfterJobCreation GUARDED_BY(stateLock);
+    std::map<std::wstring, bool> openFolderOnEnable GUARDED_BY(stateLock);
+    // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
+    std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason GUARDED_BY(stateLock);
+    // Each item error is the serialised XML of one error element.
+    std::map<std::wstring, std::list<std::wstring>> itemErrorsByCloud GUARDED_BY(stateLock);
+
+    // ---- Network loss ----
+    NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
+    std::atomic<bool> isReenablingConnectivityJobs{false};
+    std::atomic<bool> isNoNetworkAlertShown{false};
+    std::atomic<bool> notifyConnectivityStop{false};
+
+    // ---- Alerts shown once, and the quota's text ----
+    NamedLock updateQuotaStringLock ACQUIRED_AFTER(noNetworkFailureLock){
+        L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
+    std::atomic<bool> quotaLimitedAlertShown{false};
+    std::atomic<bool> localSpaceLimitedAlertShown{false};
+    std::atomic<bool> nearQuotaNotificationShown{false};
+    std::atomic<bool> isPinErrorShown{false};
+
+    // ---- Local file operations ----
+    std::map<std::wstring, std::int32_t> fileEventTypes;
+    // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and
+    // deleted file lists of the cloud records.
+    NamedLock recentlyChangedFilesLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock){
+        L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
+    // In arrival order.
+    std::map<std::wstring, std::list<LocalFileOperation>> recentlyChangedFiles
+        GUARDED_BY(recentlyChangedFilesLock);
+    std::map<std::wstring, bool> idleCompleteByCloud GUARDED_BY(recentlyChangedFilesLock);
+
+    // ---- The view the UI was sent ----
+    // What the UI was last sent of each cloud's view, and the sending of the
+    // next one; its turn spans the send to the UI.
+    ViewPublisher viewPublisher;
+
+    // ---- The sync package's install workflow ----
+    std::atomic<std::int32_t> deploymentState{7};  // no workflow
+    // Filled by initialize, read-only afterwards.
+    std::map<std::wstring, std::int32_t> deploymentStateValues;
+    std::wstring installUpdateScreenDocument GUARDED_BY(stateLock);
+    // ======== end of the panel's state ========
 
     // ---- File events (FileEventHandlers.cpp) ----
-    std::map<std::wstring, std::int32_t> fileEventTypes;
     HandlerResult& FileEventFromSyncCore(HandlerResult& result, const std::wstring& payload);
     // One tray notification that sums up the local operations of a span.
     void showFileOperationTrayNotification(const std::wstring& cloudId,
                                            std::list<LocalFileOperation> operations);
 
-    // ---- Panel UI and container ----
-    std::atomic<bool> isWaitingForUpdateActiveCloudCompleted{false};
-    std::atomic<bool> isUIInitialized{false};
-    std::unique_ptr<ContainerClient> blContainerClient;
-    std::unique_ptr<ContainerClient> nativeContainerClient;
-    std::atomic<bool> isPanelVisible{false};
-    std::atomic<bool> isProgressStatusBarShown{false};
-
-    // ---- The managers' view of the processor: before the managers ----
-    ProcessorJobPanel jobPanel{*this};
-    ProcessorTqePanel tqePanel{*this};
-    ProcessorFolderPanel folderPanel{*this};
-
-    // ---- Jobs and connectivity ----
-    std::map<std::wstring, bool> openFolderOnEnable GUARDED_BY(stateLock);
-    NamedLock noNetworkFailureLock{L"WEXO.FILES.BL.NoNetworkFailure.LOCK.ID"};
-    std::atomic<bool> isReenablingConnectivityJobs{false};
-    // The sync-job requester; it reaches the sync engine from initialize on.
-    JobManager jobManager{jobPanel};
-
-    // ---- Sign-in, sync engine and alerts ----
-    std::atomic<bool> isSignedIn{false};
-    std::atomic<bool> isBrindleRunning{false};
-    std::atomic<bool> isSelfUpdatePending{false};
-    std::atomic<bool> isUIRelaunch{false};
-    std::atomic<bool> isTQEPEnabled{false};
-    std::atomic<bool> isNoNetworkAlertShown{false};
-    std::atomic<bool> quotaLimitedAlertShown{false};
-    std::atomic<bool> localSpaceLimitedAlertShown{false};
-
-    // ---- Per-cloud job and error state ----
-    std::map<std::wstring, bool> syncToggleInFlight GUARDED_BY(stateLock);
-    // Each item error is the serialised XML of one error element.
-    std::map<std::wstring, std::list<std::wstring>> itemErrorsByCloud GUARDED_BY(stateLock);
-    std::map<std::wstring, bool> resumeAfterJobCreation GUARDED_BY(stateLock);
-    std::map<std::wstring, std::wstring> jobStates GUARDED_BY(stateLock);
-
-    // ---- Sync error dialogs: shown flags, records and their locks ----
-    SyncErrorDialogTracker syncErrorDialogs;
-    NamedLock updateQuotaStringLock ACQUIRED_AFTER(noNetworkFailureLock){
-        L"WEXO.FILES.BL.UpdateQuotaString.LOCK.ID"};
-    // Guards recentlyChangedFiles, idleCompleteByCloud and the changed and
-    // deleted file lists of the cloud records.
-    NamedLock recentlyChangedFilesLock ACQUIRED_AFTER(noNetworkFailureLock, updateQuotaStringLock){
-        L"WEXO.FILES.BL.RecentlyChangedFiles.LOCK.ID"};
-    std::atomic<bool> isPinErrorShown{false};
-
     // ---- Requests of other panels (PanelApi.cpp, PanelApiBroadcasts.cpp) ----
-    PendingSyncStatusRequests pendingSyncStatusRequests;
     HandlerResult& HandleSetFilesSyncStatusRequest(HandlerResult& result,
                                                    const MessageRequest& request);
     HandlerResult& HandleGetFilesSyncStatusRequest(HandlerResult& result,
@@ -248,62 +310,6 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Answers every waiting request with a failure (the user left).
     void FailPendingSetSyncStatusRequests(const std::wstring& errorId,
                                           const std::wstring& errorText);
-    std::atomic<bool> notifyConnectivityStop{false};
-    std::set<std::wstring> uiInstanceIds GUARDED_BY(stateLock);
-
-    // ---- Masking, hiding and the sync-package workflow ----
-    std::atomic<bool> isQuillbayMaskedViaServiceConfig{false};
-    std::atomic<bool> isPanelHidden{false};
-    std::atomic<std::int32_t> deploymentState{7};  // no workflow
-    std::atomic<bool> nearQuotaNotificationShown{false};
-    std::wstring bucketId GUARDED_BY(stateLock);
-    // Filled by initialize, read-only afterwards.
-    std::map<std::wstring, std::int32_t> deploymentStateValues;
-    // Guarded by stateLock.
-    std::wstring installUpdateScreenDocument GUARDED_BY(stateLock);
-    // The private-cloud manager; it keeps its own lock.
-    TqePrivate tqePrivate{tqePanel};
-    std::unique_ptr<CmdCtrClient> trayClient;
-
-    // ---- Feature flags of the user context ----
-    std::atomic<bool> isPolicyServiceEnabled{false};
-    std::atomic<bool> isQuillbayEnabled{true};
-    std::atomic<bool> isQuillbayHidden{false};
-    std::atomic<bool> canSelfUpdate{true};
-
-    // ---- Data and folders ----
-    std::unique_ptr<FileSyncDataManager> dataManager;
-    // The sync-folder lifecycle and, inside it, favourites and folder icons.
-    FolderManager folderManager{folderPanel};
-    std::atomic<bool> isBrindleReady{false};
-    // Guarded by recentlyChangedFilesLock.
-    std::map<std::wstring, bool> idleCompleteByCloud GUARDED_BY(recentlyChangedFilesLock);
-    std::unique_ptr<CmdCtrClient> cmdCtrClient;
-    UserProfile userProfile GUARDED_BY(stateLock);
-
-    // ---- Sync state and view ----
-    // Its records are guarded by stateLock (the model cannot name the lock);
-    // its name tables and texts are safe from any thread.
-    SyncStateModel syncState;
-    // What the UI was last sent of each cloud's view, and the sending of the
-    // next one; its turn spans the send to the UI.
-    ViewPublisher viewPublisher;
-    // Reason ("connectivity", "unauthorized", "generic") to cloud ids.
-    std::map<std::wstring, std::set<std::wstring>> disabledJobsByReason GUARDED_BY(stateLock);
-    // Guarded by recentlyChangedFilesLock; in arrival order.
-    std::map<std::wstring, std::list<LocalFileOperation>> recentlyChangedFiles
-        GUARDED_BY(recentlyChangedFilesLock);
-    // Its map and speeds are guarded by stateLock; its flags are atomic and
-    // its texts keep a lock of their own.
-    PanelPreferences preferences;
-
-    // ---- Sign-in wait and shut-down ----
-    // The grant handled, "SignInComplete" arrived, the wait between them.
-    SignInSession signInSession;
-    std::atomic<bool> isGlobalErrorScreenShown{false};
-    std::atomic<bool> canStartJobs{true};
-    std::atomic<bool> isShuttingDown{false};
-    std::wstring observerId GUARDED_BY(stateLock);
 
     // ==== Sign-in, sign-out, user context, the sync engine's life, the
     // ==== observer and the analytics senders (SignInHandlers.cpp,
