@@ -165,6 +165,17 @@ void ProcessMessageManager::sendToRelatedApplet(std::wstring& reply, const std::
     sendRequestToRelatedApplet(reply, request);
 }
 
+ProcessMessageManager::AppletRelation ProcessMessageManager::relation() const {
+    platform::LockGuard lock(relationMutex_);
+    return {relativeName, relativeVersion};
+}
+
+void ProcessMessageManager::setRelation(const std::wstring& name, const std::wstring& version) {
+    platform::LockGuard lock(relationMutex_);
+    relativeName = name;
+    relativeVersion = version;
+}
+
 void ProcessMessageManager::sendRequestToRelatedApplet(std::wstring& reply,
                                                        const MessageRequest& request) {
     std::wstring name;

@@ -139,9 +139,17 @@ class ProcessMessageManager {
     HostLogFunction logCallback = nullptr;
     void* hostContextExtra1 = nullptr;
     void* hostContextExtra2 = nullptr;
-    // The related applet, learnt on the first send to it.
-    std::wstring relativeName GUARDED_BY(relationMutex_);
-    std::wstring relativeVersion GUARDED_BY(relationMutex_);
+
+    struct AppletRelation {
+        std::wstring name;
+        std::wstring version;
+    };
+    // The related applet as known so far: both empty until the hub has named
+    // one. Any thread.
+    AppletRelation relation() const;
+    // Takes the relation as if the hub had named it, so that no send asks for
+    // it. Any thread.
+    void setRelation(const std::wstring& name, const std::wstring& version);
 
   protected:
     // Stores name to handler, replacing an earlier entry of the same name.
@@ -167,5 +175,8 @@ class ProcessMessageManager {
     void sendVariant(std::wstring& reply, const wchar_t* kind, const std::wstring* targetId,
                      const std::wstring* targetVersion, const std::wstring& name,
                      const std::wstring& payload, bool isAsync);
-    platform::Mutex relationMutex_;
+    mutable platform::Mutex relationMutex_;
+    // The related applet, learnt on the first send to it.
+    std::wstring relativeName GUARDED_BY(relationMutex_);
+    std::wstring relativeVersion GUARDED_BY(relationMutex_);
 };

@@ -312,13 +312,12 @@ TEST_F(ProcessMessageManagerTest, RelatedAppletIsAskedForOnceThenCached) {
     }
     EXPECT_EQ(related[0].record.isAsync, 0);
     EXPECT_EQ(related[1].record.isAsync, 1);
-    EXPECT_EQ(processor_->relativeName, L"Quillbay_UI");
-    EXPECT_EQ(processor_->relativeVersion, L"2.0");
+    EXPECT_EQ(processor_->relation().name, L"Quillbay_UI");
+    EXPECT_EQ(processor_->relation().version, L"2.0");
 }
 
 TEST_F(ProcessMessageManagerTest, KnownRelationSendsNoQueryAndKeepsTheRequest) {
-    processor_->relativeName = L"Quillbay_UI";
-    processor_->relativeVersion = L"3.0";
+    processor_->setRelation(L"Quillbay_UI", L"3.0");
     MessageRequest request;
     request.targetKind = L"Applet";
     request.messageName = L"Test.Related";
@@ -366,7 +365,7 @@ TEST_F(ProcessMessageManagerTest, RelationLearntMeanwhileIsNotForgotten) {
     processor_->sendToRelatedApplet(reply, L"Test.Related", L"<third/>", false);
 
     EXPECT_EQ(hub().countSent(L"GetAppletRelation"), 2u);
-    EXPECT_EQ(processor_->relativeName, L"Quillbay_UI");
+    EXPECT_EQ(processor_->relation().name, L"Quillbay_UI");
     for (const SentMessage& s : hub().sentNamed(L"Test.Related")) {
         EXPECT_EQ(s.record.targetId, L"Quillbay_UI") << s.record.payload;
         EXPECT_EQ(s.record.targetVersion, L"2.0") << s.record.payload;

@@ -10,6 +10,7 @@
 
 #include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ContainerMenuTest : public SyncJobTest {
     };
     void show(const std::wstring& cloudId, const Picture& picture) {
         p->tqePrivate.setActiveCloud(cloudId, cloudId == kPublic ? L"Tessaly" : L"Acme");
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         CloudSyncRecord& record = p->syncState[cloudId];
         record.viewState = picture.viewState;
         record.statusText = picture.statusText;
@@ -218,7 +219,7 @@ TEST_F(ContainerMenuTest, TheMenuReadsTheRecentFilesUnderTheirLock) {
     std::thread writer([this] {
         for (int i = 0; i < 200; ++i) {
             NamedLockGuard filesGuard(p->recentlyChangedFilesLock);
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->syncState[kPublic].changedFiles.push_back(L"/f" + std::to_wstring(i));
         }
     });

@@ -5,7 +5,6 @@
 
 #include <list>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "applet/DocumentReader.h"
 #include "host/HubTest.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ class FileEventTest : public hub::HubTest {
     }
 
     std::list<std::wstring> changed(const std::wstring& cloudId) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return p->syncState[cloudId].changedFiles;
     }
     std::list<std::wstring> deleted(const std::wstring& cloudId) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return p->syncState[cloudId].deletedFiles;
     }
     std::list<LocalFileOperation> local(const std::wstring& cloudId) {
@@ -241,7 +241,7 @@ TEST_F(FileEventTest, APayloadThatIsNotXmlChangesNothing) {
     hub::MessageRecord m = fileEventRecord(kCloud, {});
     m.payload = L"<message><cloudid>";
     EXPECT_EQ(hub().deliver(m).reply, L"Failure");
-    std::lock_guard lock(p->stateLock);
+    platform::LockGuard lock(p->stateLock);
     EXPECT_EQ(p->syncState.cloudRecords.count(kCloud), 0u);
 }
 

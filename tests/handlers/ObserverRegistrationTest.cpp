@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/HubTest.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/ThreadSafety.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -18,7 +18,7 @@ class ObserverRegistrationTest : public hub::HubTest {
     void SetUp() override {
         hub::HubTest::SetUp();
         ASSERT_EQ(initializeModule(initXml(L"Quillbay_BL_7")), 1);
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().userProfile.userId = L"user-42";
     }
     QuillbayBLMessageProcessor& processor() { return *QuillbayBLMessageProcessor::GetInstance(); }
@@ -76,7 +76,7 @@ TEST_F(ObserverRegistrationTest, SecondCreateIsSkippedWhilePendingOrRegistered) 
     EXPECT_EQ(hub_->countSent(kCreate), 1u);
 
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().observerId = L"observer-1";
     }
     processor().SendObserverCreate();

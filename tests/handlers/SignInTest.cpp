@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SignInTestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(SignInTestF, GrantBeforeSignInCompleteWaitsUntilItArrives) {
     EXPECT_EQ(workRuns(), 1u);
     EXPECT_TRUE(processor().isSignedIn);
     EXPECT_TRUE(processor().isBrindleReady);
-    std::lock_guard lock(processor().stateLock);
+    platform::LockGuard lock(processor().stateLock);
     EXPECT_EQ(processor().bucketId, L"bucket-9");
     EXPECT_EQ(processor().userProfile.userId, L"user-1");
 }
@@ -85,7 +85,7 @@ TEST_F(SignInTestF, SecondGrantOnlyRefreshesTheBucketAndTheAuthorisation) {
     EXPECT_EQ(again.reply, L"Success");
     EXPECT_TRUE(processor().isBrindleReady);
     EXPECT_EQ(workRuns(), 1u);
-    std::lock_guard lock(processor().stateLock);
+    platform::LockGuard lock(processor().stateLock);
     EXPECT_EQ(processor().bucketId, L"bucket-2");
 }
 

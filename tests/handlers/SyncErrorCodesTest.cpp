@@ -8,6 +8,7 @@
 
 #include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class SyncErrorCodesTest : public SyncJobTest {
     }
 
     void setErrors(const std::wstring& cloudId, std::list<std::wstring> errors) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->itemErrorsByCloud[cloudId] = std::move(errors);
     }
     void goOffline() { paneltexts::answerHiddenAndOnline(hub(), L"false", L"false"); }
@@ -167,7 +168,7 @@ TEST_F(SyncErrorCodesTest, WithoutItemErrorsAHelpPageOpens) {
         browser.clear();
         hub().clearRecords();
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->syncState[kAcme].brindleState = c.state;
         }
         p->isNoNetworkAlertShown = c.noNetworkAlertShown;
@@ -197,7 +198,7 @@ TEST_F(SyncErrorCodesTest, WithoutItemErrorsOrNetworkTheNoNetworkAlertShows) {
     EXPECT_EQ(alertData.text("visibilityState"), L"no_network");
     EXPECT_EQ(alertData.text("onActionMessage"), L"NoInternetScrimClick");
     EXPECT_EQ(alertData.text("isModal"), L"true");
-    std::lock_guard lock(p->stateLock);
+    platform::LockGuard lock(p->stateLock);
     EXPECT_EQ(p->itemErrorsByCloud.count(kAcme), 1u);
 }
 

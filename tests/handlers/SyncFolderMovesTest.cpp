@@ -13,6 +13,7 @@
 #include "handlers/SyncJobTestSupport.h"
 #include "platform/FileFaults.h"
 #include "platform/FileShell.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class SyncFolderMoveTest : public SyncJobTest {
         return path;
     }
     std::wstring cachedFolder(const std::wstring& cloudId) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return p->preferences.syncPreferences[cloudId].folderPath;
     }
     std::vector<std::wstring> alertStates() {

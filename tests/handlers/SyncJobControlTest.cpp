@@ -14,6 +14,7 @@
 
 #include "handlers/SyncJobTestSupport.h"
 #include "platform/FileFaults.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(SyncJobControlTest, CreatingAJob) {
     EXPECT_EQ(job(kAcme), std::wstring(L"paused"));
     EXPECT_TRUE(p->isWaitingForUpdateActiveCloudCompleted);
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         EXPECT_FALSE(p->resumeAfterJobCreation[kAcme]);
     }
 
@@ -184,7 +185,7 @@ TEST_F(SyncJobControlTest, RestartingEveryJobKeepsEachState) {
     std::sort(created.begin(), created.end());
     EXPECT_EQ(created, (std::vector<std::wstring>{kPublic, kAcme}));
     EXPECT_EQ(job(lost), std::nullopt);
-    std::lock_guard lock(p->stateLock);
+    platform::LockGuard lock(p->stateLock);
     EXPECT_TRUE(p->resumeAfterJobCreation[kPublic]);
     EXPECT_FALSE(p->resumeAfterJobCreation[kAcme]);
 }
@@ -225,14 +226,14 @@ TEST_F(SyncJobControlTest, ApplyingTheStoredPreference) {
         SCOPED_TRACE(StringUtils::toUTF8String(c.stored));
         hub().clearRecords();
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->jobStates.clear();
         }
         p->dataManager->setSyncStatus(kAcme, c.stored);
         p->ApplyStoredSyncPreference(kAcme);
         EXPECT_EQ(count(L"create"), c.creates);
         if (c.creates != 0) {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             EXPECT_EQ(p->resumeAfterJobCreation[kAcme], c.run);
         }
         EXPECT_EQ(hasLog(L"Inside UpdateViewState"), c.viewRefreshed);
@@ -267,7 +268,7 @@ TEST_F(SyncJobControlTest, TheStartOfSyncing) {
 
 TEST_F(SyncJobControlTest, DestroyingTheObserver) {
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->observerId = L"obs-1";
     }
     EXPECT_TRUE(p->SendObserverDestroy());

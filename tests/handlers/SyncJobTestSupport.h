@@ -22,6 +22,7 @@
 #include "host/SyncEngineJobs.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "platform/FileShell.h"
+#include "platform/ThreadSafety.h"
 #include "utils/StringUtils.h"
 
 namespace jobtest {
@@ -65,7 +66,10 @@ class SyncJobTest : public hub::HubTest {
         p->isBrindleReady = true;
         p->isUIInitialized = true;
         UserProfile user{L"a@example.com", L"user-1", L"type1"};
-        p->userProfile = user;
+        {
+            platform::LockGuard lock(p->stateLock);
+            p->userProfile = user;
+        }
         p->jobManager.setUserProfile(user);
 
         ASSERT_TRUE(p->tqePrivate.parseCloudFeatureData(
@@ -104,16 +108,16 @@ class SyncJobTest : public hub::HubTest {
     // --- State -----------------------------------------------------------------
 
     void setJob(const std::wstring& cloudId, const std::wstring& state) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->jobStates[cloudId] = state;
     }
     std::optional<std::wstring> job(const std::wstring& cloudId) { return p->jobState(cloudId); }
     std::map<std::wstring, std::wstring> jobs() {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return p->jobStates;
     }
     void setPreference(const std::wstring& cloudId, const std::wstring& preference) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->preferences.syncPreferences[cloudId].preference = preference;
     }
     std::wstring storedStatus(const std::wstring& cloudId) {
@@ -122,12 +126,12 @@ class SyncJobTest : public hub::HubTest {
         return status;
     }
     std::set<std::wstring> disabledFor(const std::wstring& reason) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         auto it = p->disabledJobsByReason.find(reason);
         return it != p->disabledJobsByReason.end() ? it->second : std::set<std::wstring>{};
     }
     bool inFlight(const std::wstring& cloudId) {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return p->syncToggleInFlight.count(cloudId) != 0;
     }
     std::vector<std::wstring> openedFolders() {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "host/LocalizationDictionary.h"
 #include "host/SyncPackageEvents.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/ThreadSafety.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -99,7 +99,7 @@ class SyncPackageWorkflowTest : public hub::HubTest {
         return out;
     }
     std::wstring keptScreen() {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         return processor().installUpdateScreenDocument;
     }
 

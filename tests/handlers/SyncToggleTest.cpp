@@ -9,6 +9,7 @@
 
 #include "handlers/SyncJobTestSupport.h"
 #include "platform/FileFaults.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(SyncToggleTest, TurningOnAnExistingJobEnablesIt) {
         EXPECT_EQ(count(L"create"), 0u);
         EXPECT_TRUE(inFlight(kAcme));
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             EXPECT_TRUE(p->openFolderOnEnable[kAcme]);
         }
         EXPECT_EQ(actionsSent(), c.actions);
@@ -74,7 +75,7 @@ TEST_F(SyncToggleTest, TurningOnACloudWithoutAJobCreatesOneToRun) {
     ASSERT_EQ(count(L"create"), 1u);
     EXPECT_EQ(count(L"enable"), 0u);
     EXPECT_EQ(job(kAcme), std::wstring(L"paused"));
-    std::lock_guard lock(p->stateLock);
+    platform::LockGuard lock(p->stateLock);
     EXPECT_TRUE(p->resumeAfterJobCreation[kAcme]);
     EXPECT_TRUE(p->syncToggleInFlight[kAcme]);
 }
@@ -166,7 +167,7 @@ TEST_F(SyncToggleTest, TurningOffAndPausing) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->jobStates.clear();
             p->destroyedJobs.clear();
             p->syncToggleInFlight[kAcme] = false;
@@ -195,7 +196,7 @@ TEST_F(SyncToggleTest, TurningOffAndPausing) {
             EXPECT_EQ(p->tqePrivate.getJobCreationResult(kAcme), 3);
         }
         // A toggle awaiting its answer is marked again.
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         EXPECT_TRUE(p->syncToggleInFlight[kAcme]);
     }
 }
@@ -278,14 +279,14 @@ TEST_F(SyncToggleMoveTest, FoldersThatMustMoveAreMovedWithEveryJobRestarted) {
     std::sort(created.begin(), created.end());
     EXPECT_EQ(created, (std::vector<std::wstring>{kPublic, kAcme}));
     // The cloud turned on runs, the other keeps its pause.
-    std::lock_guard lock(p->stateLock);
+    platform::LockGuard lock(p->stateLock);
     EXPECT_TRUE(p->resumeAfterJobCreation[kAcme]);
     EXPECT_FALSE(p->resumeAfterJobCreation[kPublic]);
 }
 
 TEST_F(SyncToggleMoveTest, AFailedMoveRestartsTheJobsThatWereTurnedOff) {
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->jobStates.erase(kAcme);
     }
     setJob(kAcme, L"paused");

@@ -12,6 +12,7 @@
 
 #include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class TrayAndStatusBarTest : public SyncJobTest {
 
 TEST_F(TrayAndStatusBarTest, AnErrorNotificationClickLaunchesTheUIAndShowsTheErrors) {
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->itemErrorsByCloud[kAcme] = {
             L"<error path=\"/a.txt\" type=\"local_err\" code=\"file_locked\"/>"};
     }

@@ -8,6 +8,7 @@
 
 #include "handlers/PanelTextsSupport.h"
 #include "handlers/SyncJobTestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct TargetCase {
 
 TEST_F(UIActionTargetsTest, EachLinkReachesItsTarget) {
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->itemErrorsByCloud[kAcme] = {L"<error path=\"/a\" type=\"local_err\" code=\"x\"/>"};
     }
     const std::vector<TargetCase> cases = {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SignInTestSupport.h"
+#include "platform/ThreadSafety.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -217,7 +217,7 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     signIn();
     const std::wstring active = processor().tqePrivate.getActiveCloudId();
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().jobStates[active] = L"on";
     }
     {
@@ -234,7 +234,7 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     EXPECT_TRUE(hasLog(L"postUserContextData: Visibility of files panel changed"));
     EXPECT_TRUE(processor().isPanelHidden);
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         EXPECT_TRUE(processor().jobStates.empty());
         EXPECT_TRUE(processor().viewPublisher.empty());
     }

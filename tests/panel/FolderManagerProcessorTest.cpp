@@ -13,6 +13,7 @@
 #include "data/FolderManager.h"
 #include "host/HubTest.h"
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/ThreadSafety.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
@@ -107,7 +108,7 @@ TEST_F(FolderManagerProcessorTest, UsersCloudsGetTheirRecordsAndFolders) {
     EXPECT_EQ(favorite->record.targetKind, L"CmdCtr");
     EXPECT_EQ(favorite->record.targetId, L"BRDL");
     {
-        std::lock_guard guard(processor->stateLock);
+        platform::LockGuard guard(processor->stateLock);
         EXPECT_EQ(processor->preferences.syncPreferences[L"c1"].folderPath, path);
     }
 

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "host/LocalizationDictionary.h"
 #include "panel/QuillbayBLMessageProcessor.h"
 #include "panel/TqePrivate.h"
+#include "platform/ThreadSafety.h"
 #include "utils/XMLParser.h"
 
 namespace mainroad_test {
@@ -114,22 +114,22 @@ class MainRoadTest : public hub::HubTest {
     }
 
     void setPreference(const std::wstring& cloudId, const std::wstring& preference) {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().preferences.syncPreferences[cloudId] = {preference, kSyncFolder};
     }
 
     // A copy of a cloud's record, taken under the processor's lock.
     CloudSyncRecord record(const std::wstring& cloudId = kPublicCloud) {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         return processor().syncState[cloudId];
     }
     template <typename F>
     void editRecord(const std::wstring& cloudId, F&& edit) {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         edit(processor().syncState[cloudId]);
     }
     std::list<std::wstring> itemErrors(const std::wstring& cloudId = kPublicCloud) {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         return processor().itemErrorsByCloud[cloudId];
     }
 

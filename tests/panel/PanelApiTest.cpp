@@ -12,6 +12,7 @@
 #include "applet/DocumentReader.h"
 #include "handlers/SyncJobTestSupport.h"
 #include "host/OtherPanel.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST_F(PanelApiTest, TheCloudOfARequestIsTheNamedOneOfTheUserOrTheActiveOne) {
             EXPECT_EQ(set.status, L"failure");
             EXPECT_EQ(set.errorId, L"InvalidInput");
             EXPECT_EQ(count(L"create") + count(L"enable"), 0u);
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             EXPECT_EQ(p->preferences.syncPreferences.count(*c.requested), 0u);
         }
     }
@@ -248,7 +249,7 @@ TEST_F(PanelApiTest, TheCloudARequestFallsBackToIsCheckedLikeANamedOne) {
     for (const FallbackCase& c : cases) {
         SCOPED_TRACE(c.label);
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->jobStates.clear();
             p->destroyedJobs.clear();
             p->preferences.syncPreferences.clear();
@@ -476,7 +477,7 @@ TEST_F(PanelApiTest, TheEngineAnswerSettlesAWaitingRequest) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
         {
-            std::lock_guard lock(p->stateLock);
+            platform::LockGuard lock(p->stateLock);
             p->jobStates.clear();
             p->destroyedJobs.clear();
         }
@@ -549,7 +550,7 @@ TEST_F(PanelApiTest, WaitingRequestsFailWhenTheUserSignsOut) {
 TEST_F(PanelApiTest, TheCloudListNamesEachCloudWithItsSyncSetting) {
     setPreference(kAcme, L"on");
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->preferences.syncPreferences[kAcme].folderPath = folders[kAcme];
         p->preferences.syncPreferences[kPublic].folderPath = folders[kPublic];
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PanelUITestSupport.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class PanelUIInitTest : public PanelUITest {
         return sent ? sent->record.payload : L"<none/>";
     }
     std::size_t instanceIds() {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         return processor().uiInstanceIds.size();
     }
     void quitUI() { fromUI(L"OnUIQuit", L"ui-1"); }
@@ -165,7 +166,7 @@ class InitSyncPreferenceTest : public PanelUIInitTest,
 TEST_P(InitSyncPreferenceTest, AnyCloudOnWinsOverPaused) {
     const PreferenceCase& c = GetParam();
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().preferences.syncPreferences.clear();
     }
     if (c.publicCloud) setPreference(kPublicCloud, c.publicCloud);
@@ -175,7 +176,7 @@ TEST_P(InitSyncPreferenceTest, AnyCloudOnWinsOverPaused) {
     // A cloud without one now has "off".
     EXPECT_EQ(processor().cloudSyncPreference(kPublicCloud),
               c.publicCloud ? c.publicCloud : L"off");
-    std::lock_guard lock(processor().stateLock);
+    platform::LockGuard lock(processor().stateLock);
     EXPECT_EQ(processor().preferences.syncPreferences.size(), 2u);
 }
 
@@ -305,7 +306,7 @@ TEST_F(PanelUIInitTest, EachInstanceIdIsKeptOnce) {
     EXPECT_EQ(instanceIds(), 1u);
     startUI(L"<data/>");
     EXPECT_EQ(instanceIds(), 2u);
-    std::lock_guard lock(processor().stateLock);
+    platform::LockGuard lock(processor().stateLock);
     EXPECT_EQ(processor().uiInstanceIds.count(L""), 1u);
 }
 
@@ -361,7 +362,7 @@ TEST_F(PanelUIInitTest, ErrorPinComesBackWithItsIcon) {
 
 TEST_F(PanelUIInitTest, QuotaIsAskedForEveryCloudWithAJob) {
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().jobStates = {{kPublicCloud, L"on"}, {kPrivateCloud, L"paused"}};
     }
     startUI();
@@ -371,7 +372,7 @@ TEST_F(PanelUIInitTest, QuotaIsAskedForEveryCloudWithAJob) {
 TEST_F(PanelUIInitTest, KeptInstallScreenIsShownAgain) {
     processor().deploymentState = 0;  // waiting for the sync package
     {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         processor().installUpdateScreenDocument = L"<message><header>Updating</header></message>";
     }
     startUI();

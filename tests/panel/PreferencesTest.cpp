@@ -17,6 +17,7 @@
 #include "host/HubServices.h"
 #include "panel/K4Prefs.h"
 #include "platform/FileShell.h"
+#include "platform/ThreadSafety.h"
 #include "utils/FileUtils.h"
 
 namespace {
@@ -73,7 +74,7 @@ class PreferencesTest : public jobtest::SyncJobTest {
     }
 
     std::pair<std::wstring, std::wstring> speeds() {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         return {p->preferences.downloadSpeed, p->preferences.uploadSpeed};
     }
 
@@ -218,7 +219,7 @@ TEST_F(PreferencesTest, ScreensListTheirElementsInOrderWithAndWithoutTheVersion)
 
 TEST_F(PreferencesTest, ScreensShowTheActiveCloudsSettingUnlessSyncIsDisabled) {
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->preferences.syncPreferences[kPublic] = {L"paused", L"/home/ann/Sync/Tessaly Files/"};
     }
     ASSERT_TRUE(p->signInSession.begin());
@@ -302,7 +303,7 @@ TEST_P(TransferRateTest, OnlyRatesTheEngineUnderstandsReachIt) {
     const RateCase& c = GetParam();
     const bool download = std::wstring(c.action) == L"ChangeDownloadSpeed";
     {
-        std::lock_guard lock(p->stateLock);
+        platform::LockGuard lock(p->stateLock);
         p->preferences.downloadSpeed = L"256";
         p->preferences.uploadSpeed = L"128";
     }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "platform/ThreadSafety.h"
 #include "support/TestSeams.h"
+#include "utils/NamedLock.h"
 
 namespace {
 
@@ -94,28 +96,35 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     // Filled by initialize, not by construction.
     EXPECT_TRUE(processor.deploymentStateValues.empty());
 
+    // The components, each under its own lock.
     EXPECT_TRUE(processor.statusQueue.empty());
     EXPECT_FALSE(processor.statusQueue.isDraining());
-    EXPECT_TRUE(processor.openFolderOnEnable.empty());
-    EXPECT_TRUE(processor.syncToggleInFlight.empty());
-    EXPECT_TRUE(processor.itemErrorsByCloud.empty());
-    EXPECT_TRUE(processor.resumeAfterJobCreation.empty());
-    EXPECT_TRUE(processor.jobStates.empty());
     EXPECT_TRUE(processor.syncErrorDialogs.empty());
     EXPECT_EQ(processor.pendingSyncStatusRequests.size(), 0u);
-    EXPECT_TRUE(processor.uiInstanceIds.empty());
-    EXPECT_TRUE(processor.idleCompleteByCloud.empty());
     EXPECT_TRUE(processor.viewPublisher.empty());
-    EXPECT_TRUE(processor.disabledJobsByReason.empty());
-    EXPECT_TRUE(processor.recentlyChangedFiles.empty());
-    EXPECT_TRUE(processor.localizedTextCache.empty());
-    EXPECT_TRUE(processor.preferences.syncPreferences.empty());
-    EXPECT_TRUE(processor.bucketId.empty());
-    EXPECT_TRUE(processor.installUpdateScreenDocument.empty());
-    EXPECT_TRUE(processor.observerId.empty());
-    EXPECT_TRUE(processor.userProfile.email.empty());
-    EXPECT_TRUE(processor.userProfile.userId.empty());
-    EXPECT_TRUE(processor.userProfile.accountType.empty());
+    {
+        NamedLockGuard files(processor.recentlyChangedFilesLock);
+        EXPECT_TRUE(processor.idleCompleteByCloud.empty());
+        EXPECT_TRUE(processor.recentlyChangedFiles.empty());
+    }
+    {
+        platform::LockGuard state(processor.stateLock);
+        EXPECT_TRUE(processor.openFolderOnEnable.empty());
+        EXPECT_TRUE(processor.syncToggleInFlight.empty());
+        EXPECT_TRUE(processor.itemErrorsByCloud.empty());
+        EXPECT_TRUE(processor.resumeAfterJobCreation.empty());
+        EXPECT_TRUE(processor.jobStates.empty());
+        EXPECT_TRUE(processor.uiInstanceIds.empty());
+        EXPECT_TRUE(processor.disabledJobsByReason.empty());
+        EXPECT_TRUE(processor.localizedTextCache.empty());
+        EXPECT_TRUE(processor.preferences.syncPreferences.empty());
+        EXPECT_TRUE(processor.bucketId.empty());
+        EXPECT_TRUE(processor.installUpdateScreenDocument.empty());
+        EXPECT_TRUE(processor.observerId.empty());
+        EXPECT_TRUE(processor.userProfile.email.empty());
+        EXPECT_TRUE(processor.userProfile.userId.empty());
+        EXPECT_TRUE(processor.userProfile.accountType.empty());
+    }
     EXPECT_TRUE(processor.syncState.text(SyncText::Title).empty());
     EXPECT_TRUE(processor.preferences.text(PrefText::PreferencesSyncing).empty());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "panel/QuillbayBLMessageProcessor.h"
+#include "utils/NamedLock.h"
 
 namespace {
 
@@ -114,18 +115,27 @@ TEST(StateManagerTest, TheSameStateReportedTwiceIsStoredBothTimes) {
 
 TEST(StateManagerTest, IdleCompleteStartsANewSpanOfChanges) {
     Processor processor;
-    processor.recentlyChangedFiles[L"c"] = {{0, L"/home/u/Files/a.txt", false}};
-    processor.recentlyChangedFiles[L"other"] = {{1, L"/home/u/Other/b.txt", false}};
+    {
+        NamedLockGuard files(processor.recentlyChangedFilesLock);
+        processor.recentlyChangedFiles[L"c"] = {{0, L"/home/u/Files/a.txt", false}};
+        processor.recentlyChangedFiles[L"other"] = {{1, L"/home/u/Other/b.txt", false}};
+    }
     EXPECT_TRUE(processor.stateManager.onIdleComplete(L"c", 23));
-    EXPECT_TRUE(processor.recentlyChangedFiles[L"c"].empty());
-    EXPECT_TRUE(processor.idleCompleteByCloud[L"c"]);
-    EXPECT_EQ(processor.recentlyChangedFiles[L"other"].size(), 1u);
-    EXPECT_FALSE(processor.idleCompleteByCloud[L"other"]);
+    {
+        NamedLockGuard files(processor.recentlyChangedFilesLock);
+        EXPECT_TRUE(processor.recentlyChangedFiles[L"c"].empty());
+        EXPECT_TRUE(processor.idleCompleteByCloud[L"c"]);
+        EXPECT_EQ(processor.recentlyChangedFiles[L"other"].size(), 1u);
+        EXPECT_FALSE(processor.idleCompleteByCloud[L"other"]);
 
-    // Nothing changed: still marked idle.
-    processor.idleCompleteByCloud[L"c"] = false;
+        // Nothing changed: still marked idle.
+        processor.idleCompleteByCloud[L"c"] = false;
+    }
     EXPECT_TRUE(processor.stateManager.onIdleComplete(L"c", 23));
-    EXPECT_TRUE(processor.idleCompleteByCloud[L"c"]);
+    {
+        NamedLockGuard files(processor.recentlyChangedFilesLock);
+        EXPECT_TRUE(processor.idleCompleteByCloud[L"c"]);
+    }
     EXPECT_EQ(processor.syncState[L"c"].brindleState, BrindleStateSyncOk);
 }
 

@@ -10,6 +10,7 @@
 #include "PanelUITestSupport.h"
 #include "data/FileSyncDataManager.h"
 #include "platform/FileShell.h"
+#include "platform/ThreadSafety.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
@@ -33,7 +34,7 @@ class UIActionsTest : public PanelUITest {
         return n;
     }
     bool openFolderOnEnable(const std::wstring& cloudId) {
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         auto it = processor().openFolderOnEnable.find(cloudId);
         return it != processor().openFolderOnEnable.end() && it->second;
     }

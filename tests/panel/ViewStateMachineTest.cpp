@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MainRoadFixture.h"
+#include "platform/ThreadSafety.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class ViewStateMachineTest : public MainRoadTest {
     void apply(BrindleState state, const std::wstring& payload = L"",
                const std::wstring& cloudId = kPublicCloud) {
         {
-            std::lock_guard lock(processor().stateLock);
+            platform::LockGuard lock(processor().stateLock);
             processor().syncState[cloudId].brindleState = state;
         }
         processor().ApplyStoredBrindleState(cloudId, SyncStatusReport(payload));
@@ -62,7 +63,7 @@ TEST_F(ViewStateMachineTest, PreferenceSettlesTheView) {
     for (const Case& c : cases) {
         restart();
         {
-            std::lock_guard lock(processor().stateLock);
+            platform::LockGuard lock(processor().stateLock);
             processor().preferences.syncPreferences.erase(kPublicCloud);
             if (c.preference)
                 processor().preferences.syncPreferences[kPublicCloud] = {c.preference, kSyncFolder};
@@ -72,7 +73,7 @@ TEST_F(ViewStateMachineTest, PreferenceSettlesTheView) {
         processor().UpdateViewState(BrindleStateNone, L"", kPublicCloud);
         EXPECT_EQ(record().viewState, c.viewAfter) << c.label;
         EXPECT_EQ(record().statusText, c.statusText) << c.label;
-        std::lock_guard lock(processor().stateLock);
+        platform::LockGuard lock(processor().stateLock);
         EXPECT_EQ(processor().preferences.syncPreferences[kPublicCloud].preference,
                   c.preference ? c.preference : L"off")
             << c.label;

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/ManualClock.h"
+#include "platform/ThreadSafety.h"
 #include "platform/Threads.h"
 #include "support/TestSeams.h"
 
@@ -45,16 +46,24 @@ TEST(ThreadsTest, ThreadThatOverrunsIsAbandonedNotStopped) {
     done.wait();
 }
 
-TEST(ThreadsTest, RecursiveLockIsReentrant) {
-    platform::RecursiveLock lock;
+// Unchecked: the second entry on the same thread is what this proves works,
+// and the analysis, which knows no re-entrant lock, cannot count two entries.
+void enterTwiceAndLeaveTwice(platform::RecursiveLock& lock) NO_THREAD_SAFETY_ANALYSIS {
     lock.enter();
     EXPECT_TRUE(lock.tryEnter());
     lock.leave();
     lock.leave();
+}
+
+TEST(ThreadsTest, RecursiveLockIsReentrant) {
+    platform::RecursiveLock lock;
+    enterTwiceAndLeaveTwice(lock);
     std::atomic<bool> otherGot{false};
     std::thread other([&] {
-        otherGot = lock.tryEnter();
-        if (otherGot) lock.leave();
+        if (lock.tryEnter()) {
+            otherGot = true;
+            lock.leave();
+        }
     });
     other.join();
     EXPECT_TRUE(otherGot.load());

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "utils/NamedLock.h"
 
 namespace {
@@ -15,10 +16,16 @@ TEST(NamedLockTest, KeepsItsId) {
     EXPECT_EQ(lock.id, L"WEXO.FILES.BL.DB.LOCK.ID");
 }
 
-TEST(NamedLockTest, SameThreadMayEnterTwice) {
-    NamedLock lock(L"reentrant");
+// Unchecked: a second entry on the same thread is what this proves works, and
+// the analysis, which knows no re-entrant lock, reports it as a double acquire.
+void enterTwice(NamedLock& lock) NO_THREAD_SAFETY_ANALYSIS {
     NamedLockGuard outer(lock);
     NamedLockGuard inner(lock);  // would deadlock on a plain mutex
+}
+
+TEST(NamedLockTest, SameThreadMayEnterTwice) {
+    NamedLock lock(L"reentrant");
+    enterTwice(lock);
     SUCCEED();
 }
 
@@ -33,7 +40,8 @@ bool otherThreadCanEnter(NamedLock& lock) {
     return entered;
 }
 
-TEST(NamedLockTest, OtherThreadWaitsUntilEveryEntryIsLeft) {
+// Unchecked for the same reason as enterTwice: it holds two entries at once.
+void otherThreadWaitsUntilEveryEntryIsLeft() NO_THREAD_SAFETY_ANALYSIS {
     NamedLock lock(L"shared");
     std::atomic<bool> otherInside{false};
     std::promise<void> otherStarted;
@@ -58,6 +66,10 @@ TEST(NamedLockTest, OtherThreadWaitsUntilEveryEntryIsLeft) {
     EXPECT_TRUE(otherThreadCanEnter(lock));
 }
 
+TEST(NamedLockTest, OtherThreadWaitsUntilEveryEntryIsLeft) {
+    otherThreadWaitsUntilEveryEntryIsLeft();
+}
+
 TEST(NamedLockTest, GuardLeavesWhenAnExceptionEndsTheScope) {
     NamedLock lock(L"throwing");
     try {
@@ -73,7 +85,9 @@ TEST(NamedLockTest, SerialisesUpdatesFromManyThreads) {
     long counter = 0;  // plain on purpose: the lock alone protects it
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
+        // Unchecked: each update enters twice, which the analysis reports
+        // (see enterTwice).
+        threads.emplace_back([&]() NO_THREAD_SAFETY_ANALYSIS {
             for (int i = 0; i < 2000; ++i) {
                 NamedLockGuard guard(lock);
                 NamedLockGuard again(lock);
