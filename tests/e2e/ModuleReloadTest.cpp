@@ -12,6 +12,7 @@
 #include "host/HubTest.h"
 #include "host/ModuleLoader.h"
 #include "host/SyncEngineJobs.h"
+#include "support/ModuleLibraryFixture.h"
 
 namespace {
 
@@ -25,21 +26,12 @@ const std::wstring kGrant =
 
 enum class Module { kLinkedIn, kLoadedLibrary };
 
-class ModuleReloadTest : public hub::HubTest, public testing::WithParamInterface<Module> {
+class ModuleReloadTest : public hub::ModuleLibraryFixture,
+                         public testing::WithParamInterface<Module> {
   protected:
     hub::ModuleEntryPoints moduleEntryPoints() override {
         if (GetParam() == Module::kLinkedIn) return hub::inProcessModule();
-        std::string error;
-        library_ = hub::LoadedModule::open(QUILLBAY_MODULE_PATH, &error);
-        if (!library_) {
-            ADD_FAILURE() << error;
-            return {};
-        }
-        return library_->entryPoints();
-    }
-    void TearDown() override {
-        HubTest::TearDown();
-        library_.reset();
+        return ModuleLibraryFixture::moduleEntryPoints();
     }
 
     // The hub's services outlive the module, as they do in a real hub.
@@ -82,7 +74,6 @@ class ModuleReloadTest : public hub::HubTest, public testing::WithParamInterface
         return count;
     }
 
-    std::unique_ptr<hub::LoadedModule> library_;
     std::shared_ptr<hub::PreferenceService> preferences_;
 };
 
