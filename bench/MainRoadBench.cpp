@@ -82,7 +82,7 @@ QuillbayBLMessageProcessor& signedInPanel() {
         for (const wchar_t* cloud : kBurstClouds) {
             p->preferences.syncPreferences[cloud] = {L"on", L"/tmp/Tessaly"};
         }
-        p->syncState[kProgressCloud].viewState = WV_STATE_SYNCING;
+        p->syncState.record(kProgressCloud).viewState = WV_STATE_SYNCING;
         return p;
     }();
     return *processor;
@@ -128,7 +128,7 @@ void BM_ProgressThroughProcessMessage(benchmark::State& state) {
         engineMessage(L"sync.out.notify.job.progress", kProgressPayload.c_str());
     deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
-    if (p.syncState[kProgressCloud].filesSynced != 1234 || !p.isProgressStatusBarShown) {
+    if (p.syncState.record(kProgressCloud).filesSynced != 1234 || !p.isProgressStatusBarShown) {
         state.SkipWithError("the progress did not reach the status bar");
     }
 }
@@ -232,7 +232,7 @@ void BM_StatusThroughProcessMessage(benchmark::State& state) {
         engineMessage(L"sync.out.notify.job.status", kStatusPayload.c_str());
     deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
-    if (p.syncState[kProgressCloud].viewState != WV_STATE_SYNCING) {
+    if (p.syncState.record(kProgressCloud).viewState != WV_STATE_SYNCING) {
         state.SkipWithError("the status did not keep the cloud syncing");
     }
 }
@@ -280,7 +280,7 @@ void BM_QuotaThroughProcessMessage(benchmark::State& state) {
     const HostMessage message = engineMessage(L"sync.out.notify.job.quota", kQuotaPayload.c_str());
     deliverEachIteration(state, message);
     std::lock_guard lock(p.stateLock);
-    if (p.syncState[kProgressCloud].usedSpace != 536870912) {
+    if (p.syncState.record(kProgressCloud).usedSpace != 536870912) {
         state.SkipWithError("the quota did not reach the cloud's record");
     }
 }

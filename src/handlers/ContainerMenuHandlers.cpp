@@ -111,8 +111,8 @@ HandlerResult& QuillbayBLMessageProcessor::GetMenuList(HandlerResult& result, co
     MenuState state;
     {
         NamedLockGuard filesGuard(recentlyChangedFilesLock);
-        platform::LockGuard guard(stateLock);
-        CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard guard(this);
+        CloudSyncRecord& record = syncState.record(cloudId);
         state.viewState = record.viewState;
         state.changedFiles = firstOf(record.changedFiles);
         state.deletedFiles = firstOf(record.deletedFiles);

@@ -101,8 +101,8 @@ HandlerResult& QuillbayBLMessageProcessor::FileEventFromSyncCore(HandlerResult& 
 
     NamedLockGuard guard(recentlyChangedFilesLock);
     std::list<LocalFileOperation>& local = recentlyChangedFiles[cloudId];
-    platform::LockGuard lock(stateLock);
-    CloudSyncRecord& record = syncState[cloudId];
+    PanelStateGuard lock(this);
+    CloudSyncRecord& record = syncState.record(cloudId);
     if (auto idle = idleCompleteByCloud.find(cloudId);
         idle != idleCompleteByCloud.end() && idle->second) {
         // The first event after idle and complete starts a new span.

@@ -27,7 +27,7 @@ bool loadAnswer(XMLParser& document, const std::wstring& payload, const wchar_t*
 }
 
 void eraseJobState(QuillbayBLMessageProcessor& processor, const std::wstring& cloudId) {
-    platform::LockGuard guard(processor.stateLock);
+    PanelStateGuard guard(processor);
     processor.jobStates.erase(cloudId);
     processor.destroyedJobs.erase(cloudId);
 }
@@ -44,12 +44,12 @@ void dropFailedJob(QuillbayBLMessageProcessor& processor, const std::wstring& cl
 
 void QuillbayBLMessageProcessor::addDisabledReason(const std::wstring& reason,
                                                    const std::wstring& cloudId) {
-    platform::LockGuard guard(stateLock);
+    PanelStateGuard guard(this);
     disabledJobsByReason[reason].insert(cloudId);
 }
 
 void QuillbayBLMessageProcessor::removeDisabledReasons(const std::wstring& cloudId) {
-    platform::LockGuard guard(stateLock);
+    PanelStateGuard guard(this);
     for (auto it = disabledJobsByReason.begin(); it != disabledJobsByReason.end();) {
         it->second.erase(cloudId);
         it = it->second.empty() ? disabledJobsByReason.erase(it) : std::next(it);
@@ -76,7 +76,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
 
     bool resume = false;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = resumeAfterJobCreation.find(cloudId);
         resume = it != resumeAfterJobCreation.end() && it->second;
     }
@@ -88,7 +88,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobCreationResponse(HandlerResult& re
         tqePrivate.setActiveCloud(cloudId, cloudName);
         if (resume) {
             {
-                platform::LockGuard guard(stateLock);
+                PanelStateGuard guard(this);
                 resumeAfterJobCreation[cloudId] = false;
             }
             TurnSyncOnOrResume(false, kFiles, cloudId, false);
@@ -168,7 +168,7 @@ HandlerResult& QuillbayBLMessageProcessor::JobRestartResponse(HandlerResult& res
     if (status == L"success") {
         bool disabledGenerically = false;
         {
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             auto it = disabledJobsByReason.find(L"generic");
             disabledGenerically =
                 it != disabledJobsByReason.end() && it->second.count(cloudId) != 0;
@@ -200,7 +200,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     const std::wstring type = document.textForXQuery(L"/message/type");
     const std::wstring status = document.textForXQuery(L"/message/status");
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         syncToggleInFlight.erase(cloudId);
     }
     const bool isEnable = type == L"sync.out.response.job.enable";
@@ -236,7 +236,7 @@ HandlerResult& QuillbayBLMessageProcessor::EnableDisableSyncResponse(HandlerResu
     if (running) {
         bool openFolder = false;
         {
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             auto it = openFolderOnEnable.find(cloudId);
             if (it != openFolderOnEnable.end() && it->second) {
                 it->second = false;
@@ -258,7 +258,7 @@ HandlerResult& QuillbayBLMessageProcessor::ObserverCreateResponseFromSyncCore(
     const bool hasId = document.initWithXMLString(payload) &&
                        document.stringValueForXQuery(L"/message/observerid", id);
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         // An answer to a registration made before a sign-out or an engine
         // restart names an observer of the user who left; keeping it would
         // stop the next sign-in from registering its own.

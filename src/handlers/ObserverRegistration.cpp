@@ -42,7 +42,7 @@ void QuillbayBLMessageProcessor::SendObserverCreate() {
         // Sign-in and the start of syncing may both ask for the observer; a
         // second one would deliver every notification twice and outlive
         // the destroy request at sign-out, which names only one.
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         if (!observerId.empty() || isObserverCreatePending) {
             hostLog(kLogInfo, kComponent, L"",
                     L"Observer already registered or requested with brindle, not registering "
@@ -67,14 +67,14 @@ void QuillbayBLMessageProcessor::SendObserverCreate() {
     const bool sent = built && cmdCtrClient && cmdCtrClient->sendToBRDL(kCreateRequest, text);
     if (!sent) {
         // Nothing is on its way, so a later call may try again.
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         isObserverCreatePending = false;
         hostLog(kLogError, kComponent, L"", L"Could not send the observer registration to brindle");
     }
 }
 
 void QuillbayBLMessageProcessor::forgetObserver() {
-    platform::LockGuard lock(stateLock);
+    PanelStateGuard lock(this);
     observerId.clear();
     isObserverCreatePending = false;
 }

@@ -177,7 +177,7 @@ bool settleCloud(QuillbayBLMessageProcessor& p, RequestFields& fields, const Res
 // The cloud's sync setting as the requests report it; a cloud met for the
 // first time gets its entry, as off.
 bool isSyncOn(QuillbayBLMessageProcessor& p, const std::wstring& cloudId) {
-    platform::LockGuard lock(p.stateLock);
+    PanelStateGuard lock(p);
     return p.preferences.syncPreferences[cloudId].preference == L"on";
 }
 

@@ -126,7 +126,7 @@ void QuillbayBLMessageProcessor::SendInitToUI(std::wstring& out) {
     std::wstring syncPreference = L"off";
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& entry : clouds) {
             const std::wstring& preference = preferences.syncPreferences[entry.first].preference;
             if (preference == L"on") {
@@ -215,7 +215,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     if (reloadData == L"true") {
         const TqeCloudMap clouds = tqePrivate.getCloudsMap();
         {
-            platform::LockGuard lock(stateLock);
+            PanelStateGuard lock(this);
             for (const auto& entry : clouds) viewPublisher.resetSent(entry.first);
         }
         UpdateView(L"");
@@ -226,7 +226,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     std::vector<std::wstring> cloudIds;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         uiInstanceIds.insert(instanceId);
         for (const auto& entry : clouds) {
             cloudIds.push_back(entry.first);

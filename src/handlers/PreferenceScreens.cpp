@@ -90,7 +90,7 @@ PreferenceScreenState screenState(QuillbayBLMessageProcessor& p, const std::wstr
     if (p.GetSyncVersionDisplayText(version)) state.versionText = version;
     state.syncDisabled = p.IsSyncDisabledForUser();
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         auto it = p.preferences.syncPreferences.find(cloudId);
         if (it != p.preferences.syncPreferences.end()) {
             state.syncOn = it->second.preference != L"off";
@@ -221,7 +221,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandlePrefMessagesFromUI(HandlerResul
             return answerStatus(result, Status::kFailure);
         }
         {
-            platform::LockGuard lock(stateLock);
+            PanelStateGuard lock(this);
             (download ? preferences.downloadSpeed : preferences.uploadSpeed) = value;
         }
         if (!updateBrindlePreferences()) {

@@ -46,7 +46,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthGrantResponseFromSyncCore(
     if (!loaded) return answerStatus(result, Status::kFailure);
 
     if (hasBucket) {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         bucketId = bucket;
     }
     if (status == L"success") {
@@ -118,7 +118,7 @@ HandlerResult& QuillbayBLMessageProcessor::AuthInvalidateResponseFromSyncCore(
 void QuillbayBLMessageProcessor::ReenableUnauthorizedJobs() {
     std::set<std::wstring> cloudIds;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         auto it = disabledJobsByReason.find(L"unauthorized");
         if (it == disabledJobsByReason.end() || it->second.empty()) return;
         cloudIds = it->second;
@@ -169,7 +169,7 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
     }
     std::wstring bucket;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         userProfile = profile;
         bucket = bucketId;
     }
@@ -191,7 +191,7 @@ void QuillbayBLMessageProcessor::performTaskAfterSignInComplete() {
 
     InitCloudEntries();
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         syncToggleInFlight.clear();
         itemErrorsByCloud.clear();
         jobStates.clear();
@@ -258,7 +258,7 @@ void QuillbayBLMessageProcessor::InitCloudEntries() {
     const TqeCloudMap clouds = tqePrivate.getCloudsMap();
     std::vector<std::wstring> cloudIds;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& [cloudId, cloud] : clouds) {
             cloudIds.push_back(cloudId);
             syncState.cloudRecords.try_emplace(cloudId);
@@ -287,7 +287,7 @@ void QuillbayBLMessageProcessor::resetCloudMaps() {
     {
         // The records' file lists belong to the file-event handler's lock.
         NamedLockGuard files(recentlyChangedFilesLock);
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
             if (auto it = syncState.cloudRecords.find(cloudId); it != syncState.cloudRecords.end())

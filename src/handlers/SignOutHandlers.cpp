@@ -51,7 +51,7 @@ HandlerResult& QuillbayBLMessageProcessor::SigningOut(HandlerResult& result,
     forgetObserver();
     forgetUnansweredRateUpdates();
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         bucketId.clear();
     }
     isPanelHidden = false;
@@ -64,7 +64,7 @@ HandlerResult& QuillbayBLMessageProcessor::SignedOut(HandlerResult& result,
     isSignedIn = false;
     FailPendingSetSyncStatusRequests(L"SignInPending", L"User is not signed in");
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         syncState.cloudRecords.clear();
         preferences.syncPreferences.clear();
         viewPublisher.clear();
@@ -107,11 +107,11 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     const std::wstring activeCloudId = panelUnavailable ? tqePrivate.getActiveCloudId() : L"";
     std::vector<std::wstring> cloudIds;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& entry : clouds) {
             const std::wstring& cloudId = entry.first;
             cloudIds.push_back(cloudId);
-            syncState[cloudId].viewState = WV_STATE_UNDEFINED;
+            syncState.record(cloudId).viewState = WV_STATE_UNDEFINED;
             viewPublisher.resetSent(cloudId);
         }
         if (panelUnavailable) viewPublisher.resetSentIfKnown(activeCloudId);
@@ -120,7 +120,7 @@ HandlerResult& QuillbayBLMessageProcessor::OnUIQuit(HandlerResult& result,
     isPanelVisible = false;
     isUIInitialized = false;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         uiInstanceIds.erase(request.payload);
     }
     return answerStatus(result, Status::kSuccess);

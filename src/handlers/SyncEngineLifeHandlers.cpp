@@ -59,7 +59,7 @@ HandlerResult& QuillbayBLMessageProcessor::PingResponseFromSyncCore(HandlerResul
     bool hasRecord;
     std::int32_t viewState = 0;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         auto it = syncState.cloudRecords.find(activeCloudId);
         hasRecord = it != syncState.cloudRecords.end();
         if (hasRecord) viewState = it->second.viewState;

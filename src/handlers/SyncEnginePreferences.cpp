@@ -35,7 +35,7 @@ void QuillbayBLMessageProcessor::requestBrindlePreferences() {
 bool QuillbayBLMessageProcessor::updateBrindlePreferences() {
     TransferRates rates;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         rates = {preferences.downloadSpeed, preferences.uploadSpeed};
     }
     transferRates.sent(rates);
@@ -54,7 +54,7 @@ bool QuillbayBLMessageProcessor::updateBrindlePreferences() {
 }
 
 bool QuillbayBLMessageProcessor::showTransferRates(const TransferRates& rates) {
-    platform::LockGuard lock(stateLock);
+    PanelStateGuard lock(this);
     const bool changed =
         preferences.downloadSpeed != rates.download || preferences.uploadSpeed != rates.upload;
     preferences.downloadSpeed = rates.download;
@@ -78,7 +78,7 @@ HandlerResult& QuillbayBLMessageProcessor::PreferencesGetResponse(HandlerResult&
     transferRates.reported(hasDownload ? std::optional(download) : std::nullopt,
                            hasUpload ? std::optional(upload) : std::nullopt);
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         if (hasDownload) preferences.downloadSpeed = download;
         if (hasUpload) preferences.uploadSpeed = upload;
     }

@@ -135,7 +135,7 @@ void QuillbayBLMessageProcessor::GetSyncErrorText(std::wstring type, std::wstrin
 void QuillbayBLMessageProcessor::ShowSyncErrorDetails(const std::wstring& cloudId) {
     std::list<std::wstring> errors;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         errors = itemErrorsByCloud[cloudId];
     }
     if (errors.empty()) {
@@ -198,8 +198,8 @@ void QuillbayBLMessageProcessor::showHelpForCloudWithoutItemErrors(const std::ws
     }
     bool offline = false;
     {
-        platform::LockGuard guard(stateLock);
-        offline = syncState[cloudId].brindleState == BrindleStateOffline;
+        PanelStateGuard guard(this);
+        offline = syncState.record(cloudId).brindleState == BrindleStateOffline;
     }
     SyncText page = SyncText::LearnMoreWebPage;
     if (offline) {

@@ -80,7 +80,7 @@ void showLocationDialog(QuillbayBLMessageProcessor& p, const LocationDialog& kin
     if (path != nullptr) context.add(L"path", *path);
     dialog.context = context.text();
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         if (path != nullptr) {
             p.pendingLocationChange =
                 QuillbayBLMessageProcessor::PendingLocationChange{cloudId, *path};
@@ -121,7 +121,7 @@ HandlerResult& QuillbayBLMessageProcessor::ShowFileOpenDialog_Response(
 
     std::vector<std::wstring> syncFolders;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         auto it = preferences.syncPreferences.find(cloudId);
         if (it != preferences.syncPreferences.end()) syncFolders.push_back(it->second.folderPath);
     }
@@ -185,7 +185,7 @@ HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& 
     // screen moves folders, and only to the place that dialog offered.
     PendingLocationChange pending;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         if (!pendingLocationChange || pendingLocationChange->cloudId != cloudId ||
             pendingLocationChange->path != path) {
             hostLog(kLogWarning, kComponent, L"",
@@ -206,7 +206,7 @@ HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClicked(HandlerResult& 
 HandlerResult& QuillbayBLMessageProcessor::MoveSyncFolderClickedCancel(
     HandlerResult& result, const std::wstring& /*payload*/) {
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         pendingLocationChange.reset();
     }
     canSelfUpdate = true;

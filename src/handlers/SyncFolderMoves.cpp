@@ -120,7 +120,7 @@ bool QuillbayBLMessageProcessor::relocateSyncFolders(const std::wstring& activeC
     waitForJobsToStop(kWaitAfterMoveRounds);
     if (restore) {
         {
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             jobStates.erase(activeCloudId);
         }
         CreateOrResumeJobForCloud(activeCloudId, true, L"");

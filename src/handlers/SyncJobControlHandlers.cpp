@@ -181,7 +181,7 @@ HandlerResult& QuillbayBLMessageProcessor::NoNetworkRetry(HandlerResult& result,
 
     std::set<std::wstring> clouds;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = disabledJobsByReason.find(L"connectivity");
         if (it != disabledJobsByReason.end()) clouds = it->second;
     }

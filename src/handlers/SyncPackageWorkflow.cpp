@@ -69,7 +69,7 @@ HandlerResult& QuillbayBLMessageProcessor::InitSyncWorkflow(HandlerResult& resul
     sendToUIIfInitialized(L"HideCurrentScreen", L"", true);
     deploymentState = kNoWorkflow;
     hideBadge();
-    platform::LockGuard lock(stateLock);
+    PanelStateGuard lock(this);
     installUpdateScreenDocument.clear();
     return answerStatus(result, nullptr);
 }
@@ -186,7 +186,7 @@ void QuillbayBLMessageProcessor::storeInstallUpdateScreen(const InstallUpdateScr
     if (!screen.progress.empty()) document.add(L"progress", screen.progress);
     const std::wstring text = document.text();
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         installUpdateScreenDocument = text;
     }
     hostLog(kLogInfo, kComponent, L"",
@@ -196,7 +196,7 @@ void QuillbayBLMessageProcessor::storeInstallUpdateScreen(const InstallUpdateScr
 void QuillbayBLMessageProcessor::sendInstallUpdateScreen() {
     std::wstring screen;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         screen = installUpdateScreenDocument;
     }
     if (screen.empty()) return;
@@ -211,7 +211,7 @@ void QuillbayBLMessageProcessor::updateNotificationIcon() {
         case kUpdateStart: {
             std::wstring screen;
             {
-                platform::LockGuard lock(stateLock);
+                PanelStateGuard lock(this);
                 screen = installUpdateScreenDocument;
             }
             XMLParser document;

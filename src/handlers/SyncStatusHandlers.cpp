@@ -131,8 +131,8 @@ void QuillbayBLMessageProcessor::ApplyStoredBrindleState(const std::wstring& clo
                                                          const SyncStatusReport& report) {
     BrindleState state;
     {
-        platform::LockGuard lock(stateLock);
-        state = static_cast<BrindleState>(syncState[cloudId].brindleState);
+        PanelStateGuard lock(this);
+        state = static_cast<BrindleState>(syncState.record(cloudId).brindleState);
         // Reading the preference creates a missing entry, as "off".
         const std::wstring preference = preferences.syncPreferences[cloudId].preference;
         syncState.setBrindleState(cloudId, state, preference == L"on", preference);
@@ -194,8 +194,8 @@ HandlerResult& QuillbayBLMessageProcessor::SyncProgressFromSyncCore(HandlerResul
     bar.progress = syncState.text(SyncText::StatusBarSyncingTimeLeftText);
     std::int32_t viewState;
     {
-        platform::LockGuard lock(stateLock);
-        CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard lock(this);
+        CloudSyncRecord& record = syncState.record(cloudId);
         if (filesSynced) record.filesSynced = *filesSynced;
         if (totalFiles) record.totalFiles = *totalFiles;
         if (seconds) record.secondsLeft = *seconds;
@@ -241,8 +241,8 @@ void QuillbayBLMessageProcessor::File_Syncing_Status(const std::wstring& cloudId
     std::int32_t filesSynced;
     std::int32_t totalFiles;
     {
-        platform::LockGuard lock(stateLock);
-        const CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard lock(this);
+        const CloudSyncRecord& record = syncState.record(cloudId);
         filesSynced = record.filesSynced;
         totalFiles = record.totalFiles;
     }
@@ -282,8 +282,8 @@ HandlerResult& QuillbayBLMessageProcessor::QuotaResponseFromSyncCore(HandlerResu
     hostLog(kLogInfo, kComponent, L"", L"Recieved usedSpace:'%ls' in quota response from Brindle.",
             used);
     {
-        platform::LockGuard lock(stateLock);
-        CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard lock(this);
+        CloudSyncRecord& record = syncState.record(cloudId);
         record.totalSpace = byteCount(total);
         record.usedSpace = byteCount(used);
     }
@@ -299,7 +299,7 @@ bool QuillbayBLMessageProcessor::requestQuotaForCloud(const std::wstring& cloudI
     }
     std::map<std::wstring, std::wstring> jobs;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         jobs = jobStates;
     }
     for (const auto& [id, jobState] : jobs) {
@@ -313,7 +313,7 @@ bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
     if (cloudId.empty()) {
         std::map<std::wstring, std::wstring> jobs;
         {
-            platform::LockGuard lock(stateLock);
+            PanelStateGuard lock(this);
             jobs = jobStates;
         }
         for (const auto& [id, jobState] : jobs) {
@@ -325,7 +325,7 @@ bool QuillbayBLMessageProcessor::refreshCloudInfo(bool withPreferences,
     }
     bool on;
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         // Reading the preference creates a missing entry, as "off".
         on = preferences.syncPreferences[cloudId].preference == L"on";
     }

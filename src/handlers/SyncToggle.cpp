@@ -16,7 +16,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
                                                     const std::wstring& cloudId, bool openFolder) {
     changeSyncPreference(cloudId, L"on");
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = jobStates.find(cloudId);
         if (it != jobStates.end()) it->second = L"on";
     }
@@ -38,7 +38,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         {
             // A cloud that had no job yet is created with the others, so
             // the turn-on is not lost.
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             jobStates.try_emplace(cloudId, L"on");
         }
         waitForJobsToStop(kWaitAfterMoveRounds);
@@ -52,14 +52,14 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
         sendSyncActionEvent(*trigger, resume ? L"Resume" : L"TurnON");
     }
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         openFolderOnEnable[cloudId] = openFolder;
     }
     waitForJobsToStop(kWaitBeforeEnableRounds);
 
     bool enable = false;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = jobStates.find(cloudId);
         if (it != jobStates.end()) {
             if (destroyedJobs.count(cloudId) == 0) {
@@ -84,7 +84,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOnOrResume(bool resume, const SyncTrigg
     if (requested) {
         // Only a request that was sent is answered; an entry without one
         // would stay in flight for good.
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         syncToggleInFlight[cloudId] = true;
     } else {
         // Nor would another panel's request to turn the cloud on.
@@ -107,7 +107,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
     if (pause) {
         bool disable = false;
         {
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             auto it = jobStates.find(cloudId);
             if (it != jobStates.end()) {
                 it->second = L"paused";
@@ -121,7 +121,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
         // thread cannot come first and be overwritten.
         canStartJobs = false;
         {
-            platform::LockGuard guard(stateLock);
+            PanelStateGuard guard(this);
             if (forgetJob) {
                 jobStates.erase(cloudId);
                 destroyedJobs.erase(cloudId);
@@ -133,7 +133,7 @@ bool QuillbayBLMessageProcessor::TurnSyncOffOrPause(bool pause, const SyncTrigge
     }
 
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = syncToggleInFlight.find(cloudId);
         if (it != syncToggleInFlight.end()) it->second = true;
     }

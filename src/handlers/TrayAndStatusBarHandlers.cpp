@@ -33,7 +33,7 @@ void toggleAllFromStatusBar(QuillbayBLMessageProcessor& processor, bool resume) 
     }
     std::vector<std::wstring> cloudIds;
     {
-        platform::LockGuard guard(processor.stateLock);
+        PanelStateGuard guard(processor);
         for (const auto& [cloudId, state] : processor.jobStates) cloudIds.push_back(cloudId);
     }
     for (const std::wstring& cloudId : cloudIds) {

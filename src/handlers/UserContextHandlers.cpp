@@ -79,7 +79,7 @@ HandlerResult& QuillbayBLMessageProcessor::UserContextData(HandlerResult& result
 
         bool haveUI;
         {
-            platform::LockGuard lock(stateLock);
+            PanelStateGuard lock(this);
             haveUI = !uiInstanceIds.empty();
         }
         if (haveUI) {
@@ -158,7 +158,7 @@ HandlerResult& QuillbayBLMessageProcessor::PanelsHUVData(HandlerResult& result,
         ApplyStoredSyncPreference(activeCloudId);
     } else {
         DestroyJobsOfAllClouds(activeCloudId);
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         jobStates.clear();
         viewPublisher.clear();
     }

@@ -24,6 +24,6 @@ void ProcessorFolderPanel::showCleanUpFailedDialogAfterMove(const std::wstring& 
 
 void ProcessorFolderPanel::setCachedSyncFolderPath(const std::wstring& cloudId,
                                                    const std::wstring& path) {
-    platform::LockGuard guard(p.stateLock);
+    PanelStateGuard guard(p);
     p.preferences.syncPreferences[cloudId].folderPath = path;
 }

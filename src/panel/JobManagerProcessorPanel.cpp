@@ -17,7 +17,7 @@ bool ProcessorJobPanel::ensureSyncFolder(FolderManager* folderManager, const std
 }
 
 std::wstring ProcessorJobPanel::cachedSyncFolderPath(const std::wstring& cloudId) {
-    platform::LockGuard guard(p.stateLock);
+    PanelStateGuard guard(p);
     auto it = p.preferences.syncPreferences.find(cloudId);
     return it != p.preferences.syncPreferences.end() ? it->second.folderPath : std::wstring();
 }

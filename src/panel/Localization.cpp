@@ -71,7 +71,7 @@ bool QuillbayBLMessageProcessor::requestLocalizedStrings() {
         std::wstring key = parser.getAttrsMapOfNode(node)[L"toLocalize"];
         texts[key] = XMLParser::textOf(node.raw());
     }
-    platform::LockGuard lock(stateLock);
+    PanelStateGuard lock(this);
     for (auto& [key, text] : texts) localizedTextCache[key] = std::move(text);
     return true;
 }
@@ -79,7 +79,7 @@ bool QuillbayBLMessageProcessor::requestLocalizedStrings() {
 std::wstring QuillbayBLMessageProcessor::getLocalizedString(const std::wstring& key,
                                                             const std::wstring& dictionaryPath) {
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         if (auto it = localizedTextCache.find(key); it != localizedTextCache.end()) {
             return it->second;
         }

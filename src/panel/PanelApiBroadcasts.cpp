@@ -27,7 +27,7 @@ void QuillbayBLMessageProcessor::BuildCloudsListXml(XMLParser& document, const X
     std::vector<CloudSyncPreference> syncPreferences;
     syncPreferences.reserve(clouds.size());
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& entry : clouds)
             syncPreferences.push_back(preferences.syncPreferences[entry.first]);
     }

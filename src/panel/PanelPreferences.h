@@ -8,6 +8,7 @@
 
 #include "panel/LocalizedTextTable.h"
 #include "panel/PreferenceTexts.h"
+#include "platform/ThreadSafety.h"
 
 // A cloud's cached sync preference ("on", "off" or "paused") and its sync
 // folder; a cloud met for the first time reads as off.
@@ -20,12 +21,14 @@ struct CloudSyncPreference {
 struct PanelPreferences {
     PanelPreferences();
 
+    // Stands, for the thread-safety analysis, for the processor's stateLock,
+    // which guards the map and the two speeds.
+    mutable platform::LockRole recordsRole;
     std::atomic<bool> isDefaultFileSyncOn{false};
-    // Guarded by the processor's stateLock, as are the two speeds.
-    std::map<std::wstring, CloudSyncPreference> syncPreferences;
+    std::map<std::wstring, CloudSyncPreference> syncPreferences GUARDED_BY(recordsRole);
     std::atomic<bool> showTrayNotifications{false};
-    std::wstring downloadSpeed = L"max";
-    std::wstring uploadSpeed = L"max";
+    std::wstring downloadSpeed GUARDED_BY(recordsRole) = L"max";
+    std::wstring uploadSpeed GUARDED_BY(recordsRole) = L"max";
 
     // The localised texts of the preference screens, refilled each time the
     // preferences view is built.

@@ -791,3 +791,31 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     std::once_flag hubConfigOnce;
     // ==== end of menus, view, tray and status bar ====
 };
+
+// Holds the processor's stateLock for its own lifetime. For the analysis it
+// also claims the roles that stand for what stateLock guards inside member
+// objects: the sync-state model's records and the cached preferences.
+class SCOPED_CAPABILITY PanelStateGuard {
+  public:
+    // Inside the processor: PanelStateGuard lock(this). The analysis matches
+    // the roles only when the guard names its processor as the code that
+    // reads the state does: through this, or through the same reference.
+    explicit PanelStateGuard(const QuillbayBLMessageProcessor* processor)
+        ACQUIRE(processor->stateLock, processor->syncState.recordsRole,
+                processor->preferences.recordsRole)
+        : lock_(processor->stateLock) {
+        lock_.lock();
+    }
+    explicit PanelStateGuard(const QuillbayBLMessageProcessor& processor)
+        ACQUIRE(processor.stateLock, processor.syncState.recordsRole,
+                processor.preferences.recordsRole)
+        : lock_(processor.stateLock) {
+        lock_.lock();
+    }
+    ~PanelStateGuard() RELEASE() { lock_.unlock(); }
+    PanelStateGuard(const PanelStateGuard&) = delete;
+    PanelStateGuard& operator=(const PanelStateGuard&) = delete;
+
+  private:
+    platform::ReentrantMutex& lock_;
+};

@@ -136,8 +136,8 @@ std::optional<BrindleState> lookUp(const MinorMapping (&table)[N], std::int32_t 
 
 bool QuillbayBLMessageProcessor::StateManager::store(const std::wstring& cloudId,
                                                      BrindleState state) {
-    platform::LockGuard lock(owner_.stateLock);
-    owner_.syncState[cloudId].brindleState = state;
+    PanelStateGuard lock(owner_);
+    owner_.syncState.record(cloudId).brindleState = state;
     return true;
 }
 
@@ -151,8 +151,8 @@ bool QuillbayBLMessageProcessor::StateManager::mapToBrindleState(const std::wstr
             // the engine merely reports that its job is unconfigured,
             // disabled or enabled. The test and the store are one step, so a
             // view change on another thread cannot slip in between.
-            platform::LockGuard lock(owner_.stateLock);
-            CloudSyncRecord& record = owner_.syncState[cloudId];
+            PanelStateGuard lock(owner_);
+            CloudSyncRecord& record = owner_.syncState.record(cloudId);
             const std::int32_t view = record.viewState;
             std::optional<BrindleState> state;
             if (major == kMajorDisabled) {

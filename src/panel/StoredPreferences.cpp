@@ -35,7 +35,7 @@ bool QuillbayBLMessageProcessor::isTrayNotificationEnabled() {
         }
     }
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         for (const auto& [cloudId, status] : statuses)
             preferences.syncPreferences[cloudId].preference = status;
         for (const auto& [cloudId, path] : paths)
@@ -77,7 +77,7 @@ void QuillbayBLMessageProcessor::changeSyncPreference(const std::wstring& cloudI
                      document.text());
     }
     {
-        platform::LockGuard lock(stateLock);
+        PanelStateGuard lock(this);
         preferences.syncPreferences[cloudId].preference = preference;
     }
     // The preference holds for this session either way; the next start would

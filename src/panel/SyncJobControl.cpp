@@ -33,7 +33,7 @@ void QuillbayBLMessageProcessor::StartSyncWorkflow() {
     SendObserverCreate();
     resetCloudMaps();
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         jobStates.clear();
         destroyedJobs.clear();
     }
@@ -75,7 +75,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
 
     std::optional<std::wstring> state;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         auto it = jobStates.find(cloudId);
         // A job destroyed with its state kept is no job: it is created again.
         if (it != jobStates.end() && destroyedJobs.count(cloudId) == 0) state = it->second;
@@ -90,7 +90,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
     }
 
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         resumeAfterJobCreation[cloudId] = run;
         jobStates[cloudId] = L"paused";
         destroyedJobs.erase(cloudId);
@@ -112,7 +112,7 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
         return true;
     }
     isWaitingForUpdateActiveCloudCompleted = wasWaiting;
-    platform::LockGuard guard(stateLock);
+    PanelStateGuard guard(this);
     jobStates.erase(cloudId);
     return false;
 }
@@ -120,12 +120,12 @@ bool QuillbayBLMessageProcessor::createOrResumeJob(const std::wstring& cloudId, 
 bool QuillbayBLMessageProcessor::TurnOffAllJobs(bool emptyJobStates) {
     std::map<std::wstring, std::wstring> jobs;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         jobs = jobStates;
     }
     for (const auto& [cloudId, state] : jobs) TurnSyncOffOrPause(false, kFiles, cloudId, false);
     if (emptyJobStates) {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         jobStates.clear();
         destroyedJobs.clear();
     }
@@ -139,7 +139,7 @@ void QuillbayBLMessageProcessor::RestartAllJobs() {
 
     std::map<std::wstring, std::wstring> jobs;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         jobs.swap(jobStates);
         destroyedJobs.clear();
     }
@@ -175,7 +175,7 @@ void QuillbayBLMessageProcessor::DestroyJobsOfAllClouds(const std::wstring& clou
 bool QuillbayBLMessageProcessor::SendObserverDestroy() {
     std::wstring id;
     {
-        platform::LockGuard guard(stateLock);
+        PanelStateGuard guard(this);
         id = observerId;
     }
     PayloadDocument document(L"message");

@@ -19,7 +19,7 @@ constexpr std::int64_t kJobWaitMs = 1000;
 }  // namespace
 
 std::optional<std::wstring> QuillbayBLMessageProcessor::jobState(const std::wstring& cloudId) {
-    platform::LockGuard guard(stateLock);
+    PanelStateGuard guard(this);
     auto it = jobStates.find(cloudId);
     if (it == jobStates.end()) return std::nullopt;
     return it->second;
@@ -36,7 +36,7 @@ void QuillbayBLMessageProcessor::sendJobDestroy(const std::wstring& cloudId,
 }
 
 std::wstring QuillbayBLMessageProcessor::cloudSyncPreference(const std::wstring& cloudId) {
-    platform::LockGuard guard(stateLock);
+    PanelStateGuard guard(this);
     auto it = preferences.syncPreferences.find(cloudId);
     return it != preferences.syncPreferences.end() ? it->second.preference : L"off";
 }

@@ -9,6 +9,7 @@
 
 #include "panel/LocalizedTextTable.h"
 #include "panel/SyncStateTexts.h"
+#include "platform/ThreadSafety.h"
 
 // The panel's reading of what the sync engine is doing for a cloud.
 enum BrindleState : std::int32_t {
@@ -98,17 +99,23 @@ struct CloudSyncRecord {
 // The name tables are written only by the constructor and may be read from
 // any thread. The records take no lock of their own: whoever owns the model
 // guards them (the processor touches them only under its stateLock), and the
-// operations below that read or write records expect that guard held.
+// operations below that read or write records expect that guard held. For
+// the thread-safety analysis recordsRole stands for that guard.
 class SyncStateModel {
   public:
     SyncStateModel();
 
+    mutable platform::LockRole recordsRole;
     std::map<std::wstring, std::int32_t> majorStateTable;
     std::map<std::wstring, std::int32_t> minorStateTable;
-    std::map<std::wstring, CloudSyncRecord> cloudRecords;
+    std::map<std::wstring, CloudSyncRecord> cloudRecords GUARDED_BY(recordsRole);
 
-    // A missing cloud id gets a new record.
-    CloudSyncRecord& operator[](const std::wstring& cloudId) { return cloudRecords[cloudId]; }
+    // A missing cloud id gets a new record. A named function rather than
+    // operator[]: clang's analysis does not check the requirement of an
+    // overloaded operator against the object it is called on.
+    CloudSyncRecord& record(const std::wstring& cloudId) REQUIRES(recordsRole) {
+        return cloudRecords[cloudId];
+    }
 
     // A name that is not in its table counts as 0.
     std::int32_t majorStateValue(const std::wstring& name) const;
@@ -116,9 +123,9 @@ class SyncStateModel {
 
     // Stores the engine state and derives the cloud's view state from it.
     void setBrindleState(const std::wstring& cloudId, BrindleState state, bool isPreferenceOn,
-                         const std::wstring& preference);
+                         const std::wstring& preference) REQUIRES(recordsRole);
     // In [0, 100].
-    double GetUsedSpacePercentage(const std::wstring& cloudId);
+    double GetUsedSpacePercentage(const std::wstring& cloudId) REQUIRES(recordsRole);
 
     // "Undefined" for a value without a name.
     static const wchar_t* BrindleStateName(std::int32_t state);

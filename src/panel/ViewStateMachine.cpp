@@ -101,12 +101,12 @@ void ViewStatePass::settleViewState() {
                          : !p.isQuillbayEnabled);
     bool logChange = true;
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         // Reading the preference creates a missing entry, as "off".
         const std::wstring preference = p.preferences.syncPreferences[cloudId].preference;
         auto toggle = p.syncToggleInFlight.find(cloudId);
         const bool toggleInFlight = toggle != p.syncToggleInFlight.end() && toggle->second;
-        CloudSyncRecord& record = p.syncState[cloudId];
+        CloudSyncRecord& record = p.syncState.record(cloudId);
         if (noCloudToSync) {
             record.viewState = WV_STATE_DISABLED;
         } else if (preference == L"paused") {
@@ -187,8 +187,8 @@ Next ViewStatePass::actOnViewState() {
             std::wstring percentageText = p.syncState.text(SyncText::MigratingInfoText1);
             std::wstring quotaText = p.syncState.text(SyncText::MigratingInfoText2);
             {
-                platform::LockGuard lock(p.stateLock);
-                CloudSyncRecord& record = p.syncState[cloudId];
+                PanelStateGuard lock(p);
+                CloudSyncRecord& record = p.syncState.record(cloudId);
                 record.percentageText = std::move(percentageText);
                 record.quotaText = std::move(quotaText);
             }
@@ -216,7 +216,7 @@ Next ViewStatePass::errorSteps() {
     // as when the view is only shown again) keeps the errors the error
     // details are still to show.
     if (state != BrindleStateNone || statusLoaded) {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         p.itemErrorsByCloud[cloudId].clear();
     }
     setStatusText(SyncText::SyncErrorStatusText);
@@ -376,7 +376,7 @@ Next ViewStatePass::itemErrorSteps() {
 
 void ViewStatePass::storeItemErrors() {
     if (itemErrors.empty()) return;
-    platform::LockGuard lock(p.stateLock);
+    PanelStateGuard lock(p);
     std::list<std::wstring>& list = p.itemErrorsByCloud[cloudId];
     list.insert(list.end(), std::make_move_iterator(itemErrors.begin()),
                 std::make_move_iterator(itemErrors.end()));
@@ -394,8 +394,8 @@ void ViewStatePass::updatePinAndIcon() {
 
 void ViewStatePass::setStatusText(SyncText text) {
     std::wstring value = p.syncState.text(text);
-    platform::LockGuard lock(p.stateLock);
-    p.syncState[cloudId].statusText = std::move(value);
+    PanelStateGuard lock(p);
+    p.syncState.record(cloudId).statusText = std::move(value);
 }
 
 void ViewStatePass::hideStatusBar() {
@@ -428,7 +428,7 @@ void ViewStatePass::appendItemError(const std::wstring& title, const std::wstrin
 
 void ViewStatePass::folderNameAndLocation(std::wstring& name, std::wstring& location) {
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         location = p.preferences.syncPreferences[cloudId].folderPath;
     }
     name = FileUtils::fileNamePart(location);

@@ -101,8 +101,8 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
     std::int64_t used;
     std::int64_t total;
     {
-        platform::LockGuard lock(stateLock);
-        const CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard lock(this);
+        const CloudSyncRecord& record = syncState.record(cloudId);
         percentage = syncState.GetUsedSpacePercentage(cloudId);
         used = record.usedSpace;
         total = record.totalSpace;
@@ -129,8 +129,8 @@ void QuillbayBLMessageProcessor::UpdateQuotaString(const std::wstring& cloudId) 
     StringUtils::replaceAll(percentageText, L"@#<percentage>@#", percentageValue);
     StringUtils::replaceAll(quotaText, L"@#<usedSpace>@#", usedText);
     StringUtils::replaceAll(quotaText, L"@#<totalSpace>@#", totalText);
-    platform::LockGuard lock(stateLock);
-    CloudSyncRecord& record = syncState[cloudId];
+    PanelStateGuard lock(this);
+    CloudSyncRecord& record = syncState.record(cloudId);
     record.percentageText = std::move(percentageText);
     record.quotaText = std::move(quotaText);
 }
@@ -140,8 +140,8 @@ void QuillbayBLMessageProcessor::AddSpaceAttributes(XMLParser& document, const X
     std::int64_t used;
     std::int64_t total;
     {
-        platform::LockGuard lock(stateLock);
-        const CloudSyncRecord& record = syncState[cloudId];
+        PanelStateGuard lock(this);
+        const CloudSyncRecord& record = syncState.record(cloudId);
         used = record.usedSpace;
         total = record.totalSpace;
     }
@@ -173,8 +173,8 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
     ViewPublisher::Comparison sent;
     ViewSnapshot record;
     {
-        platform::LockGuard lock(stateLock);
-        const CloudSyncRecord& current = syncState[cloudId];
+        PanelStateGuard lock(this);
+        const CloudSyncRecord& current = syncState.record(cloudId);
         sent = turn.record(cloudId, {current.viewState, current.totalSpace, current.usedSpace},
                            (current.viewState & kDataStatesMask) != 0);
         // The texts are copied only for a view that goes out.
@@ -244,8 +244,8 @@ void QuillbayBLMessageProcessor::UpdateView(const std::wstring& requestedCloudId
                 statusText = syncState.text(SyncText::SyncErrorStatusText);
             }
             if (statusText != record.statusText) {
-                platform::LockGuard lock(stateLock);
-                syncState[cloudId].statusText = statusText;
+                PanelStateGuard lock(this);
+                syncState.record(cloudId).statusText = statusText;
             }
             document.add(L"statusText", EscapeXmlAttribute(statusText), viewUpdate);
             std::wstring totalText;

@@ -68,4 +68,20 @@ class SCOPED_CAPABILITY LockGuard {
     Lock& lock_;
 };
 
+// A capability without a lock of its own. It stands, for the analysis, for
+// state inside a member object that the owner guards with one of its own
+// locks: the analysis cannot see that a member's "guard" is the owner's lock,
+// so the owner's guard claims the role beside the lock.
+class CAPABILITY("role") LockRole {};
+
+// Claims a role for its own lifetime where no lock is needed: an owner that
+// keeps the object to one thread (a test, a copy of its own).
+class SCOPED_CAPABILITY RoleGuard {
+  public:
+    explicit RoleGuard([[maybe_unused]] LockRole& role) ACQUIRE(role) {}
+    ~RoleGuard() RELEASE() {}
+    RoleGuard(const RoleGuard&) = delete;
+    RoleGuard& operator=(const RoleGuard&) = delete;
+};
+
 }  // namespace platform

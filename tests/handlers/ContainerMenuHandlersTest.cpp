@@ -58,8 +58,8 @@ class ContainerMenuTest : public SyncJobTest {
     };
     void show(const std::wstring& cloudId, const Picture& picture) {
         p->tqePrivate.setActiveCloud(cloudId, cloudId == kPublic ? L"Tessaly" : L"Acme");
-        platform::LockGuard lock(p->stateLock);
-        CloudSyncRecord& record = p->syncState[cloudId];
+        PanelStateGuard lock(*p);
+        CloudSyncRecord& record = p->syncState.record(cloudId);
         record.viewState = picture.viewState;
         record.statusText = picture.statusText;
         record.totalSpace = picture.totalSpace;
@@ -219,8 +219,8 @@ TEST_F(ContainerMenuTest, TheMenuReadsTheRecentFilesUnderTheirLock) {
     std::thread writer([this] {
         for (int i = 0; i < 200; ++i) {
             NamedLockGuard filesGuard(p->recentlyChangedFilesLock);
-            platform::LockGuard lock(p->stateLock);
-            p->syncState[kPublic].changedFiles.push_back(L"/f" + std::to_wstring(i));
+            PanelStateGuard lock(*p);
+            p->syncState.record(kPublic).changedFiles.push_back(L"/f" + std::to_wstring(i));
         }
     });
     for (int i = 0; i < 50; ++i) {

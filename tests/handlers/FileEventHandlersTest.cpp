@@ -86,12 +86,12 @@ class FileEventTest : public hub::HubTest {
     }
 
     std::list<std::wstring> changed(const std::wstring& cloudId) {
-        platform::LockGuard lock(p->stateLock);
-        return p->syncState[cloudId].changedFiles;
+        PanelStateGuard lock(*p);
+        return p->syncState.record(cloudId).changedFiles;
     }
     std::list<std::wstring> deleted(const std::wstring& cloudId) {
-        platform::LockGuard lock(p->stateLock);
-        return p->syncState[cloudId].deletedFiles;
+        PanelStateGuard lock(*p);
+        return p->syncState.record(cloudId).deletedFiles;
     }
     std::list<LocalFileOperation> local(const std::wstring& cloudId) {
         NamedLockGuard guard(p->recentlyChangedFilesLock);
@@ -241,7 +241,7 @@ TEST_F(FileEventTest, APayloadThatIsNotXmlChangesNothing) {
     hub::MessageRecord m = fileEventRecord(kCloud, {});
     m.payload = L"<message><cloudid>";
     EXPECT_EQ(hub().deliver(m).reply, L"Failure");
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_EQ(p->syncState.cloudRecords.count(kCloud), 0u);
 }
 

@@ -17,7 +17,7 @@ class JobResponseTest : public SyncJobTest {
     // A create request for the private cloud is on its way.
     void createRequested(bool resume) {
         setJob(kAcme, L"paused");
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->resumeAfterJobCreation[kAcme] = resume;
     }
     std::size_t iconRequests(const std::wstring& kind) {
@@ -56,8 +56,8 @@ TEST_F(JobResponseTest, CreateAnswers) {
         hub().clearRecords();
         p->tqePrivate.setActiveCloud(kPublic, L"Tessaly");
         {
-            platform::LockGuard lock(p->stateLock);
-            p->syncState[kAcme] = CloudSyncRecord{};
+            PanelStateGuard lock(*p);
+            p->syncState.record(kAcme) = CloudSyncRecord{};
         }
         p->isWaitingForUpdateActiveCloudCompleted = true;
         createRequested(c.resume);
@@ -73,8 +73,8 @@ TEST_F(JobResponseTest, CreateAnswers) {
         EXPECT_EQ(hub().countSent(L"UpdateActiveCloudCompleted"), c.completionSent ? 1u : 0u);
         EXPECT_EQ(count(L"getquota"), c.completionSent ? 1u : 0u);
         {
-            platform::LockGuard lock(p->stateLock);
-            EXPECT_EQ(p->syncState[kAcme].brindleState != BrindleStateNone, c.stateApplied);
+            PanelStateGuard lock(*p);
+            EXPECT_EQ(p->syncState.record(kAcme).brindleState != BrindleStateNone, c.stateApplied);
         }
         if (c.completionSent) {
             EXPECT_EQ(p->tqePrivate.getActiveCloudId(true), kAcme);
@@ -137,7 +137,7 @@ TEST_F(JobResponseTest, ARemotePathConflictIsRetriedOnceAfterTwoSeconds) {
     ASSERT_EQ(count(L"create"), 1u);
     // The retry keeps the wish to run.
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         EXPECT_TRUE(p->resumeAfterJobCreation[kAcme]);
     }
     EXPECT_EQ(job(kAcme), std::wstring(L"paused"));
@@ -218,7 +218,7 @@ TEST_F(JobResponseTest, EnableAndDisableAnswers) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->disabledJobsByReason.clear();
             p->syncToggleInFlight[kAcme] = true;
             p->openFolderOnEnable[kAcme] = true;
@@ -258,13 +258,13 @@ TEST_F(JobResponseTest, ASuccessfulEnableClearsEveryReason) {
     answer(L"enable", L"success", kAcme);
     EXPECT_TRUE(disabledFor(L"unauthorized").empty());
     EXPECT_EQ(disabledFor(L"connectivity"), std::set<std::wstring>{kPublic});
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_EQ(p->disabledJobsByReason.count(L"unauthorized"), 0u);
 }
 
 TEST_F(JobResponseTest, AnEnableAnswerThatIsNotXmlChangesNothing) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->syncToggleInFlight[kAcme] = true;
     }
     setJob(kAcme, L"on");
@@ -288,7 +288,7 @@ TEST_F(JobResponseTest, AnEnableOrDisableAnswerWithoutACloudIdChangesNothing) {
          L"<status>unauthorized</status></message>"},
     };
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->syncToggleInFlight[kAcme] = true;
     }
     setJob(kAcme, L"on");
@@ -311,7 +311,7 @@ TEST_F(JobResponseTest, AnEnableOrDisableAnswerWithoutACloudIdChangesNothing) {
             EXPECT_TRUE(clock().sleeps().empty());
             EXPECT_TRUE(disabledFor(L"unauthorized").empty());
             EXPECT_TRUE(inFlight(kAcme));
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             EXPECT_EQ(p->syncState.cloudRecords.count(L""), 0u);
             EXPECT_EQ(p->preferences.syncPreferences.count(L""), 0u);
             EXPECT_FALSE(p->viewPublisher.knows(L""));
@@ -321,7 +321,7 @@ TEST_F(JobResponseTest, AnEnableOrDisableAnswerWithoutACloudIdChangesNothing) {
 
 TEST_F(JobResponseTest, ObserverAndFavouriteAnswers) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->isObserverCreatePending = true;
     }
     EXPECT_EQ(fromEngine(L"sync.out.response.observer.create",
@@ -329,14 +329,14 @@ TEST_F(JobResponseTest, ObserverAndFavouriteAnswers) {
                   .reply,
               L"Success");
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         EXPECT_EQ(p->observerId, L"obs-7");
         EXPECT_FALSE(p->isObserverCreatePending);
     }
     // Without an id the one kept stays.
     fromEngine(L"sync.out.response.observer.create", L"<message/>");
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         EXPECT_EQ(p->observerId, L"obs-7");
     }
     EXPECT_EQ(fromEngine(L"fsui.out.response.favorite.create", L"<message/>").reply, L"Success");

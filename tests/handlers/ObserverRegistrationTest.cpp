@@ -18,7 +18,7 @@ class ObserverRegistrationTest : public hub::HubTest {
     void SetUp() override {
         hub::HubTest::SetUp();
         ASSERT_EQ(initializeModule(initXml(L"Quillbay_BL_7")), 1);
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().userProfile.userId = L"user-42";
     }
     QuillbayBLMessageProcessor& processor() { return *QuillbayBLMessageProcessor::GetInstance(); }
@@ -76,7 +76,7 @@ TEST_F(ObserverRegistrationTest, SecondCreateIsSkippedWhilePendingOrRegistered) 
     EXPECT_EQ(hub_->countSent(kCreate), 1u);
 
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().observerId = L"observer-1";
     }
     processor().SendObserverCreate();

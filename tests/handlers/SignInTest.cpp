@@ -42,7 +42,7 @@ TEST_F(SignInTestF, GrantBeforeSignInCompleteWaitsUntilItArrives) {
     EXPECT_EQ(workRuns(), 1u);
     EXPECT_TRUE(processor().isSignedIn);
     EXPECT_TRUE(processor().isBrindleReady);
-    platform::LockGuard lock(processor().stateLock);
+    PanelStateGuard lock(processor());
     EXPECT_EQ(processor().bucketId, L"bucket-9");
     EXPECT_EQ(processor().userProfile.userId, L"user-1");
 }
@@ -85,7 +85,7 @@ TEST_F(SignInTestF, SecondGrantOnlyRefreshesTheBucketAndTheAuthorisation) {
     EXPECT_EQ(again.reply, L"Success");
     EXPECT_TRUE(processor().isBrindleReady);
     EXPECT_EQ(workRuns(), 1u);
-    platform::LockGuard lock(processor().stateLock);
+    PanelStateGuard lock(processor());
     EXPECT_EQ(processor().bucketId, L"bucket-2");
 }
 

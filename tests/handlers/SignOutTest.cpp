@@ -26,7 +26,7 @@ class SignOutTest : public SignInTest {
         signIn();
         engine(L"sync.out.response.observer.create",
                L"<message><observerid>obs-1</observerid></message>");
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().observerId = L"obs-1";
     }
     std::size_t sentAfter(std::uint64_t mark, const std::wstring& name) const {
@@ -59,7 +59,7 @@ TEST_F(SignOutTest, SigningOutTearsTheSignedInStateDown) {
     EXPECT_EQ(sentAfter(mark, L"HideStatusBar"), 1u);
     EXPECT_EQ(sentAfter(mark, L"sync.in.request.observer.destroy"), 1u);
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         EXPECT_TRUE(p.observerId.empty());
         EXPECT_TRUE(p.bucketId.empty());
     }
@@ -107,7 +107,7 @@ TEST_F(SignOutTest, LateObserverAnswerAfterSignOutDoesNotBlockTheNextRegistratio
     engine(L"sync.out.response.observer.create",
            L"<message><observerid>obs-old</observerid></message>");
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         EXPECT_TRUE(processor().observerId.empty());
     }
 
@@ -121,7 +121,7 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     container(L"Init", L"<data><uiInstanceID>ui-1</uiInstanceID></data>");
     auto& p = processor();
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         p.jobStates[L"c-1"] = L"on";
         p.disabledJobsByReason[L"unauthorized"].insert(L"c-1");
         p.resumeAfterJobCreation[L"c-1"] = true;
@@ -136,7 +136,7 @@ TEST_F(SignOutTest, SignedOutForgetsEveryPerUserMap) {
     // Kept until the next sign-in sets them up again.
     EXPECT_TRUE(
         p.syncErrorDialogs.shownFlag(SyncErrorDialogKind::FolderMissing, L"c-1").has_value());
-    platform::LockGuard lock(p.stateLock);
+    PanelStateGuard lock(p);
     EXPECT_TRUE(p.syncState.cloudRecords.empty());
     EXPECT_TRUE(p.preferences.syncPreferences.empty());
     EXPECT_TRUE(p.viewPublisher.empty());
@@ -188,8 +188,8 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
     container(L"Init", L"<data><uiInstanceID>ui-2</uiInstanceID></data>");
     auto& p = processor();
     {
-        platform::LockGuard lock(p.stateLock);
-        p.syncState[L"c-1"].viewState = WV_STATE_SYNCING;
+        PanelStateGuard lock(p);
+        p.syncState.record(L"c-1").viewState = WV_STATE_SYNCING;
     }
     {
         ViewPublisher::Turn turn(p.viewPublisher);
@@ -200,9 +200,9 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
 
     EXPECT_EQ(container(L"OnUIQuit", L"ui-9").reply, L"Success");
     {
-        platform::LockGuard lock(p.stateLock);
+        PanelStateGuard lock(p);
         EXPECT_EQ(p.uiInstanceIds.size(), 2u) << "an unknown id leaves the set alone";
-        EXPECT_EQ(p.syncState[L"c-1"].viewState, WV_STATE_UNDEFINED);
+        EXPECT_EQ(p.syncState.record(L"c-1").viewState, WV_STATE_UNDEFINED);
         EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").viewState, 0);
         EXPECT_EQ(p.viewPublisher.lastSent(L"c-1").usedSpace, 0);
     }
@@ -212,7 +212,7 @@ TEST_F(SignOutTest, UIQuitForgetsTheInstanceAndResetsTheViewData) {
     EXPECT_FALSE(p.isUIInitialized);
 
     container(L"OnUIQuit", L"ui-1");
-    platform::LockGuard lock(p.stateLock);
+    PanelStateGuard lock(p);
     EXPECT_EQ(p.uiInstanceIds, (std::set<std::wstring>{L"ui-2"}));
 }
 
@@ -225,7 +225,7 @@ TEST_F(SignOutTest, EngineLaunchForgetsTheOldObserverAndTerminationIsRecorded) {
     EXPECT_TRUE(processor().canSelfUpdate);
     EXPECT_TRUE(hasLog(L"brindle launched is received by files panel"));
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         EXPECT_TRUE(processor().observerId.empty());
     }
 
@@ -262,8 +262,8 @@ TEST_P(PingTest, RefreshesTheCloudsWhenSyncingOrWhenTheIconIsNormal) {
     signIn();
     const std::wstring active = processor().tqePrivate.getActiveCloudId();
     {
-        platform::LockGuard lock(processor().stateLock);
-        processor().syncState[active].viewState = GetParam().viewState;
+        PanelStateGuard lock(processor());
+        processor().syncState.record(active).viewState = GetParam().viewState;
         processor().jobStates[active] = L"on";
     }
     hub_->replyTo(L"Applet", L"TQDContainer_Native", L"CurrentNotificationIcon",
@@ -291,7 +291,7 @@ TEST_F(SignOutTest, PingThatFailedOrHasNoActiveRecordDoesNothing) {
     receiveUserContext();
     signIn();
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().syncState.cloudRecords.clear();
     }
     const auto mark = hub_->mark();

@@ -23,7 +23,7 @@ class SyncErrorCodesTest : public SyncJobTest {
     }
 
     void setErrors(const std::wstring& cloudId, std::list<std::wstring> errors) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->itemErrorsByCloud[cloudId] = std::move(errors);
     }
     void goOffline() { paneltexts::answerHiddenAndOnline(hub(), L"false", L"false"); }
@@ -168,8 +168,8 @@ TEST_F(SyncErrorCodesTest, WithoutItemErrorsAHelpPageOpens) {
         browser.clear();
         hub().clearRecords();
         {
-            platform::LockGuard lock(p->stateLock);
-            p->syncState[kAcme].brindleState = c.state;
+            PanelStateGuard lock(*p);
+            p->syncState.record(kAcme).brindleState = c.state;
         }
         p->isNoNetworkAlertShown = c.noNetworkAlertShown;
         p->ShowSyncErrorDetails(kAcme);
@@ -198,7 +198,7 @@ TEST_F(SyncErrorCodesTest, WithoutItemErrorsOrNetworkTheNoNetworkAlertShows) {
     EXPECT_EQ(alertData.text("visibilityState"), L"no_network");
     EXPECT_EQ(alertData.text("onActionMessage"), L"NoInternetScrimClick");
     EXPECT_EQ(alertData.text("isModal"), L"true");
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_EQ(p->itemErrorsByCloud.count(kAcme), 1u);
 }
 

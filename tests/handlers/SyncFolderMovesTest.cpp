@@ -74,7 +74,7 @@ class SyncFolderMoveTest : public SyncJobTest {
         return path;
     }
     std::wstring cachedFolder(const std::wstring& cloudId) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         return p->preferences.syncPreferences[cloudId].folderPath;
     }
     std::vector<std::wstring> alertStates() {

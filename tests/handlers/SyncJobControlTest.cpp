@@ -115,7 +115,7 @@ TEST_F(SyncJobControlTest, CreatingAJob) {
     EXPECT_EQ(job(kAcme), std::wstring(L"paused"));
     EXPECT_TRUE(p->isWaitingForUpdateActiveCloudCompleted);
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         EXPECT_FALSE(p->resumeAfterJobCreation[kAcme]);
     }
 
@@ -185,7 +185,7 @@ TEST_F(SyncJobControlTest, RestartingEveryJobKeepsEachState) {
     std::sort(created.begin(), created.end());
     EXPECT_EQ(created, (std::vector<std::wstring>{kPublic, kAcme}));
     EXPECT_EQ(job(lost), std::nullopt);
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_TRUE(p->resumeAfterJobCreation[kPublic]);
     EXPECT_FALSE(p->resumeAfterJobCreation[kAcme]);
 }
@@ -226,14 +226,14 @@ TEST_F(SyncJobControlTest, ApplyingTheStoredPreference) {
         SCOPED_TRACE(StringUtils::toUTF8String(c.stored));
         hub().clearRecords();
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->jobStates.clear();
         }
         p->dataManager->setSyncStatus(kAcme, c.stored);
         p->ApplyStoredSyncPreference(kAcme);
         EXPECT_EQ(count(L"create"), c.creates);
         if (c.creates != 0) {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             EXPECT_EQ(p->resumeAfterJobCreation[kAcme], c.run);
         }
         EXPECT_EQ(hasLog(L"Inside UpdateViewState"), c.viewRefreshed);
@@ -268,7 +268,7 @@ TEST_F(SyncJobControlTest, TheStartOfSyncing) {
 
 TEST_F(SyncJobControlTest, DestroyingTheObserver) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->observerId = L"obs-1";
     }
     EXPECT_TRUE(p->SendObserverDestroy());

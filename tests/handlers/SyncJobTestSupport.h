@@ -67,7 +67,7 @@ class SyncJobTest : public hub::HubTest {
         p->isUIInitialized = true;
         UserProfile user{L"a@example.com", L"user-1", L"type1"};
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->userProfile = user;
         }
         p->jobManager.setUserProfile(user);
@@ -108,16 +108,16 @@ class SyncJobTest : public hub::HubTest {
     // --- State -----------------------------------------------------------------
 
     void setJob(const std::wstring& cloudId, const std::wstring& state) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->jobStates[cloudId] = state;
     }
     std::optional<std::wstring> job(const std::wstring& cloudId) { return p->jobState(cloudId); }
     std::map<std::wstring, std::wstring> jobs() {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         return p->jobStates;
     }
     void setPreference(const std::wstring& cloudId, const std::wstring& preference) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->preferences.syncPreferences[cloudId].preference = preference;
     }
     std::wstring storedStatus(const std::wstring& cloudId) {
@@ -126,12 +126,12 @@ class SyncJobTest : public hub::HubTest {
         return status;
     }
     std::set<std::wstring> disabledFor(const std::wstring& reason) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         auto it = p->disabledJobsByReason.find(reason);
         return it != p->disabledJobsByReason.end() ? it->second : std::set<std::wstring>{};
     }
     bool inFlight(const std::wstring& cloudId) {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         return p->syncToggleInFlight.count(cloudId) != 0;
     }
     std::vector<std::wstring> openedFolders() {

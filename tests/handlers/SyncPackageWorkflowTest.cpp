@@ -99,7 +99,7 @@ class SyncPackageWorkflowTest : public hub::HubTest {
         return out;
     }
     std::wstring keptScreen() {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         return processor().installUpdateScreenDocument;
     }
 

@@ -321,7 +321,7 @@ TEST_F(SyncStatusHandlersTest, QuotaBeforeSignInFails) {
 TEST_F(SyncStatusHandlersTest, QuotaIsAskedForEveryCloudWithAJob) {
     processor().jobManager.setUserProfile({L"u@example.com", L"user-7", L"paid"});
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().jobStates = {{L"a", L"on"}, {L"b", L""}, {L"c", L"paused"}};
     }
     EXPECT_TRUE(processor().requestQuotaForCloud(L""));
@@ -344,7 +344,7 @@ TEST_F(SyncStatusHandlersTest, RefreshCloudInfo) {
     EXPECT_EQ(hub_->sent().size(), 0u);
 
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().jobStates = {{L"a", L"on"}, {L"b", L""}};
     }
     processor().refreshCloudInfo(true, L"");
@@ -359,7 +359,7 @@ TEST_F(SyncStatusHandlersTest, RefreshCloudInfo) {
     processor().refreshCloudInfo(true, L"new-cloud");
     EXPECT_EQ(hub_->sent().size(), 0u);
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         EXPECT_EQ(processor().preferences.syncPreferences[L"new-cloud"].preference, L"off");
     }
     processor().refreshCloudInfo(false, kPublicCloud);

@@ -54,7 +54,7 @@ TEST_F(SyncToggleTest, TurningOnAnExistingJobEnablesIt) {
         EXPECT_EQ(count(L"create"), 0u);
         EXPECT_TRUE(inFlight(kAcme));
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             EXPECT_TRUE(p->openFolderOnEnable[kAcme]);
         }
         EXPECT_EQ(actionsSent(), c.actions);
@@ -75,7 +75,7 @@ TEST_F(SyncToggleTest, TurningOnACloudWithoutAJobCreatesOneToRun) {
     ASSERT_EQ(count(L"create"), 1u);
     EXPECT_EQ(count(L"enable"), 0u);
     EXPECT_EQ(job(kAcme), std::wstring(L"paused"));
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_TRUE(p->resumeAfterJobCreation[kAcme]);
     EXPECT_TRUE(p->syncToggleInFlight[kAcme]);
 }
@@ -167,7 +167,7 @@ TEST_F(SyncToggleTest, TurningOffAndPausing) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->jobStates.clear();
             p->destroyedJobs.clear();
             p->syncToggleInFlight[kAcme] = false;
@@ -196,7 +196,7 @@ TEST_F(SyncToggleTest, TurningOffAndPausing) {
             EXPECT_EQ(p->tqePrivate.getJobCreationResult(kAcme), 3);
         }
         // A toggle awaiting its answer is marked again.
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         EXPECT_TRUE(p->syncToggleInFlight[kAcme]);
     }
 }
@@ -279,14 +279,14 @@ TEST_F(SyncToggleMoveTest, FoldersThatMustMoveAreMovedWithEveryJobRestarted) {
     std::sort(created.begin(), created.end());
     EXPECT_EQ(created, (std::vector<std::wstring>{kPublic, kAcme}));
     // The cloud turned on runs, the other keeps its pause.
-    platform::LockGuard lock(p->stateLock);
+    PanelStateGuard lock(*p);
     EXPECT_TRUE(p->resumeAfterJobCreation[kAcme]);
     EXPECT_FALSE(p->resumeAfterJobCreation[kPublic]);
 }
 
 TEST_F(SyncToggleMoveTest, AFailedMoveRestartsTheJobsThatWereTurnedOff) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->jobStates.erase(kAcme);
     }
     setJob(kAcme, L"paused");

@@ -36,7 +36,7 @@ class TrayAndStatusBarTest : public SyncJobTest {
 
 TEST_F(TrayAndStatusBarTest, AnErrorNotificationClickLaunchesTheUIAndShowsTheErrors) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->itemErrorsByCloud[kAcme] = {
             L"<error path=\"/a.txt\" type=\"local_err\" code=\"file_locked\"/>"};
     }

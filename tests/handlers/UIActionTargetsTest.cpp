@@ -35,7 +35,7 @@ struct TargetCase {
 
 TEST_F(UIActionTargetsTest, EachLinkReachesItsTarget) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->itemErrorsByCloud[kAcme] = {L"<error path=\"/a\" type=\"local_err\" code=\"x\"/>"};
     }
     const std::vector<TargetCase> cases = {

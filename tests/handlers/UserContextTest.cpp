@@ -217,7 +217,7 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     signIn();
     const std::wstring active = processor().tqePrivate.getActiveCloudId();
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().jobStates[active] = L"on";
     }
     {
@@ -234,7 +234,7 @@ TEST_F(UserContextTest, PanelHiddenStateChangeStopsOrRestartsTheJobs) {
     EXPECT_TRUE(hasLog(L"postUserContextData: Visibility of files panel changed"));
     EXPECT_TRUE(processor().isPanelHidden);
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         EXPECT_TRUE(processor().jobStates.empty());
         EXPECT_TRUE(processor().viewPublisher.empty());
     }

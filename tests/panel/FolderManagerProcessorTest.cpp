@@ -108,7 +108,7 @@ TEST_F(FolderManagerProcessorTest, UsersCloudsGetTheirRecordsAndFolders) {
     EXPECT_EQ(favorite->record.targetKind, L"CmdCtr");
     EXPECT_EQ(favorite->record.targetId, L"BRDL");
     {
-        platform::LockGuard guard(processor->stateLock);
+        PanelStateGuard guard(*processor);
         EXPECT_EQ(processor->preferences.syncPreferences[L"c1"].folderPath, path);
     }
 

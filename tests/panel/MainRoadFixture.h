@@ -114,22 +114,22 @@ class MainRoadTest : public hub::HubTest {
     }
 
     void setPreference(const std::wstring& cloudId, const std::wstring& preference) {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().preferences.syncPreferences[cloudId] = {preference, kSyncFolder};
     }
 
     // A copy of a cloud's record, taken under the processor's lock.
     CloudSyncRecord record(const std::wstring& cloudId = kPublicCloud) {
-        platform::LockGuard lock(processor().stateLock);
-        return processor().syncState[cloudId];
+        PanelStateGuard lock(processor());
+        return processor().syncState.record(cloudId);
     }
     template <typename F>
     void editRecord(const std::wstring& cloudId, F&& edit) {
-        platform::LockGuard lock(processor().stateLock);
-        edit(processor().syncState[cloudId]);
+        PanelStateGuard lock(processor());
+        edit(processor().syncState.record(cloudId));
     }
     std::list<std::wstring> itemErrors(const std::wstring& cloudId = kPublicCloud) {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         return processor().itemErrorsByCloud[cloudId];
     }
 

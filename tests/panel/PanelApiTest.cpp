@@ -204,7 +204,7 @@ TEST_F(PanelApiTest, TheCloudOfARequestIsTheNamedOneOfTheUserOrTheActiveOne) {
             EXPECT_EQ(set.status, L"failure");
             EXPECT_EQ(set.errorId, L"InvalidInput");
             EXPECT_EQ(count(L"create") + count(L"enable"), 0u);
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             EXPECT_EQ(p->preferences.syncPreferences.count(*c.requested), 0u);
         }
     }
@@ -249,7 +249,7 @@ TEST_F(PanelApiTest, TheCloudARequestFallsBackToIsCheckedLikeANamedOne) {
     for (const FallbackCase& c : cases) {
         SCOPED_TRACE(c.label);
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->jobStates.clear();
             p->destroyedJobs.clear();
             p->preferences.syncPreferences.clear();
@@ -477,7 +477,7 @@ TEST_F(PanelApiTest, TheEngineAnswerSettlesAWaitingRequest) {
         SCOPED_TRACE(c.label);
         hub().clearRecords();
         {
-            platform::LockGuard lock(p->stateLock);
+            PanelStateGuard lock(*p);
             p->jobStates.clear();
             p->destroyedJobs.clear();
         }
@@ -550,7 +550,7 @@ TEST_F(PanelApiTest, WaitingRequestsFailWhenTheUserSignsOut) {
 TEST_F(PanelApiTest, TheCloudListNamesEachCloudWithItsSyncSetting) {
     setPreference(kAcme, L"on");
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->preferences.syncPreferences[kAcme].folderPath = folders[kAcme];
         p->preferences.syncPreferences[kPublic].folderPath = folders[kPublic];
     }

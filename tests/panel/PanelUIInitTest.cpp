@@ -43,7 +43,7 @@ class PanelUIInitTest : public PanelUITest {
         return sent ? sent->record.payload : L"<none/>";
     }
     std::size_t instanceIds() {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         return processor().uiInstanceIds.size();
     }
     void quitUI() { fromUI(L"OnUIQuit", L"ui-1"); }
@@ -166,7 +166,7 @@ class InitSyncPreferenceTest : public PanelUIInitTest,
 TEST_P(InitSyncPreferenceTest, AnyCloudOnWinsOverPaused) {
     const PreferenceCase& c = GetParam();
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().preferences.syncPreferences.clear();
     }
     if (c.publicCloud) setPreference(kPublicCloud, c.publicCloud);
@@ -176,7 +176,7 @@ TEST_P(InitSyncPreferenceTest, AnyCloudOnWinsOverPaused) {
     // A cloud without one now has "off".
     EXPECT_EQ(processor().cloudSyncPreference(kPublicCloud),
               c.publicCloud ? c.publicCloud : L"off");
-    platform::LockGuard lock(processor().stateLock);
+    PanelStateGuard lock(processor());
     EXPECT_EQ(processor().preferences.syncPreferences.size(), 2u);
 }
 
@@ -306,7 +306,7 @@ TEST_F(PanelUIInitTest, EachInstanceIdIsKeptOnce) {
     EXPECT_EQ(instanceIds(), 1u);
     startUI(L"<data/>");
     EXPECT_EQ(instanceIds(), 2u);
-    platform::LockGuard lock(processor().stateLock);
+    PanelStateGuard lock(processor());
     EXPECT_EQ(processor().uiInstanceIds.count(L""), 1u);
 }
 
@@ -362,7 +362,7 @@ TEST_F(PanelUIInitTest, ErrorPinComesBackWithItsIcon) {
 
 TEST_F(PanelUIInitTest, QuotaIsAskedForEveryCloudWithAJob) {
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().jobStates = {{kPublicCloud, L"on"}, {kPrivateCloud, L"paused"}};
     }
     startUI();
@@ -372,7 +372,7 @@ TEST_F(PanelUIInitTest, QuotaIsAskedForEveryCloudWithAJob) {
 TEST_F(PanelUIInitTest, KeptInstallScreenIsShownAgain) {
     processor().deploymentState = 0;  // waiting for the sync package
     {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         processor().installUpdateScreenDocument = L"<message><header>Updating</header></message>";
     }
     startUI();

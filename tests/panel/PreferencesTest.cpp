@@ -74,7 +74,7 @@ class PreferencesTest : public jobtest::SyncJobTest {
     }
 
     std::pair<std::wstring, std::wstring> speeds() {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         return {p->preferences.downloadSpeed, p->preferences.uploadSpeed};
     }
 
@@ -219,7 +219,7 @@ TEST_F(PreferencesTest, ScreensListTheirElementsInOrderWithAndWithoutTheVersion)
 
 TEST_F(PreferencesTest, ScreensShowTheActiveCloudsSettingUnlessSyncIsDisabled) {
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->preferences.syncPreferences[kPublic] = {L"paused", L"/home/ann/Sync/Tessaly Files/"};
     }
     ASSERT_TRUE(p->signInSession.begin());
@@ -303,7 +303,7 @@ TEST_P(TransferRateTest, OnlyRatesTheEngineUnderstandsReachIt) {
     const RateCase& c = GetParam();
     const bool download = std::wstring(c.action) == L"ChangeDownloadSpeed";
     {
-        platform::LockGuard lock(p->stateLock);
+        PanelStateGuard lock(*p);
         p->preferences.downloadSpeed = L"256";
         p->preferences.uploadSpeed = L"128";
     }

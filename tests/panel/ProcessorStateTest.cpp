@@ -88,8 +88,11 @@ TEST(ProcessorStateTest, FlagsStartWithTheirInitialValues) {
 TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
     Processor processor;
     EXPECT_EQ(processor.deploymentState.load(), 7);
-    EXPECT_EQ(processor.preferences.downloadSpeed, L"max");
-    EXPECT_EQ(processor.preferences.uploadSpeed, L"max");
+    {
+        PanelStateGuard state(processor);
+        EXPECT_EQ(processor.preferences.downloadSpeed, L"max");
+        EXPECT_EQ(processor.preferences.uploadSpeed, L"max");
+    }
     const std::map<std::wstring, std::int32_t> fileEvents = {
         {L"create", 0}, {L"delete", 1}, {L"move", 2}, {L"overwrite", 3}};
     EXPECT_EQ(processor.fileEventTypes, fileEvents);
@@ -108,7 +111,7 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
         EXPECT_TRUE(processor.recentlyChangedFiles.empty());
     }
     {
-        platform::LockGuard state(processor.stateLock);
+        PanelStateGuard state(processor);
         EXPECT_TRUE(processor.openFolderOnEnable.empty());
         EXPECT_TRUE(processor.syncToggleInFlight.empty());
         EXPECT_TRUE(processor.itemErrorsByCloud.empty());
@@ -131,8 +134,11 @@ TEST(ProcessorStateTest, ValuesTablesAndContainersStartAsGiven) {
 
 TEST(ProcessorStateTest, CloudMetForTheFirstTimeReadsAsSyncOff) {
     Processor processor;
-    EXPECT_EQ(processor.preferences.syncPreferences[L"cloud-1"].preference, L"off");
-    EXPECT_TRUE(processor.preferences.syncPreferences[L"cloud-1"].folderPath.empty());
+    {
+        PanelStateGuard state(processor);
+        EXPECT_EQ(processor.preferences.syncPreferences[L"cloud-1"].preference, L"off");
+        EXPECT_TRUE(processor.preferences.syncPreferences[L"cloud-1"].folderPath.empty());
+    }
     EXPECT_EQ(processor.viewPublisher.lastSent(L"cloud-1").viewState, 0);
 }
 

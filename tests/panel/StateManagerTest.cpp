@@ -86,14 +86,19 @@ TEST(StateManagerTest, EngineStatePairsMapToBrindleStates) {
     for (const MappingCase& c : cases) {
         Processor processor;
         const std::wstring cloud = L"c";
-        CloudSyncRecord& record = processor.syncState[cloud];
-        record.viewState = c.previousView;
-        record.brindleState = BrindleStateSyncOk;  // so that an untouched record shows
+        {
+            PanelStateGuard state(processor);
+            CloudSyncRecord& record = processor.syncState.record(cloud);
+            record.viewState = c.previousView;
+            record.brindleState = BrindleStateSyncOk;  // so that an untouched record shows
+        }
         const auto major = static_cast<std::uint32_t>(processor.syncState.majorStateValue(c.major));
         const auto minor = processor.syncState.minorStateValue(c.minor);
         const std::string label = narrow(c.major) + "/" + narrow(c.minor) + " over " +
                                   narrow(SyncStateModel::ViewStateName(c.previousView));
         EXPECT_EQ(processor.stateManager.mapToBrindleState(cloud, major, minor), c.mapped) << label;
+        PanelStateGuard state(processor);
+        const CloudSyncRecord& record = processor.syncState.record(cloud);
         EXPECT_EQ(record.brindleState, c.mapped ? c.expectedState : BrindleStateSyncOk) << label;
         EXPECT_EQ(record.viewState, c.previousView) << label;
     }
@@ -103,14 +108,20 @@ TEST(StateManagerTest, MajorStatesBeyondErrorAreIgnored) {
     Processor processor;
     EXPECT_FALSE(processor.stateManager.mapToBrindleState(L"c", 5, 23));
     EXPECT_FALSE(processor.stateManager.mapToBrindleState(L"c", 0xFFFFFFFFu, 23));
-    EXPECT_EQ(processor.syncState[L"c"].brindleState, BrindleStateNone);
+    {
+        PanelStateGuard state(processor);
+        EXPECT_EQ(processor.syncState.record(L"c").brindleState, BrindleStateNone);
+    }
 }
 
 TEST(StateManagerTest, TheSameStateReportedTwiceIsStoredBothTimes) {
     Processor processor;
     EXPECT_TRUE(processor.stateManager.mapToBrindleState(L"c", 2, 22));
     EXPECT_TRUE(processor.stateManager.mapToBrindleState(L"c", 2, 22));
-    EXPECT_EQ(processor.syncState[L"c"].brindleState, BrindleStateSyncing);
+    {
+        PanelStateGuard state(processor);
+        EXPECT_EQ(processor.syncState.record(L"c").brindleState, BrindleStateSyncing);
+    }
 }
 
 TEST(StateManagerTest, IdleCompleteStartsANewSpanOfChanges) {
@@ -136,7 +147,10 @@ TEST(StateManagerTest, IdleCompleteStartsANewSpanOfChanges) {
         NamedLockGuard files(processor.recentlyChangedFilesLock);
         EXPECT_TRUE(processor.idleCompleteByCloud[L"c"]);
     }
-    EXPECT_EQ(processor.syncState[L"c"].brindleState, BrindleStateSyncOk);
+    {
+        PanelStateGuard state(processor);
+        EXPECT_EQ(processor.syncState.record(L"c").brindleState, BrindleStateSyncOk);
+    }
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ TEST(SyncStateModelTest, NameTablesReadTheEnginesSpellings) {
 
 TEST(SyncStateModelTest, ReadingAnUnknownCloudCreatesADefaultRecord) {
     SyncStateModel model;
+    platform::RoleGuard owned(model.recordsRole);  // the test keeps the model to itself
     EXPECT_TRUE(model.cloudRecords.empty());
-    const CloudSyncRecord& record = model[L"c1"];
+    const CloudSyncRecord& record = model.record(L"c1");
     EXPECT_EQ(model.cloudRecords.size(), 1u);
     EXPECT_EQ(record.viewState, WV_STATE_UNDEFINED);
     EXPECT_EQ(record.brindleState, BrindleStateNone);
@@ -100,11 +101,12 @@ TEST(SyncStateModelTest, SetBrindleStateDerivesTheViewState) {
     };
     for (const Case& c : cases) {
         SyncStateModel model;
-        model[L"c"].viewState = c.previousView;
+        platform::RoleGuard owned(model.recordsRole);
+        model.record(L"c").viewState = c.previousView;
         model.setBrindleState(L"c", static_cast<BrindleState>(c.state),
                               c.preference == std::wstring(L"on"), c.preference);
-        EXPECT_EQ(model[L"c"].viewState, c.expectedView) << c.label;
-        EXPECT_EQ(model[L"c"].brindleState, c.state) << c.label;
+        EXPECT_EQ(model.record(L"c").viewState, c.expectedView) << c.label;
+        EXPECT_EQ(model.record(L"c").brindleState, c.state) << c.label;
     }
 }
 
@@ -123,7 +125,8 @@ TEST(SyncStateModelTest, UsedSpacePercentageStaysWithinItsRange) {
     };
     for (const Case& c : cases) {
         SyncStateModel model;
-        CloudSyncRecord& record = model[L"c"];
+        platform::RoleGuard owned(model.recordsRole);
+        CloudSyncRecord& record = model.record(L"c");
         record.usedSpace = c.used;
         record.totalSpace = c.total;
         record.viewState = c.view;
@@ -146,12 +149,14 @@ TEST(SyncStateModelTest, NamesOfStates) {
 
 TEST(SyncStateModelTest, ACopyHoldsItsOwnRecordsAndTexts) {
     SyncStateModel model;
-    model[L"c"].statusText = L"before";
+    platform::RoleGuard owned(model.recordsRole);
+    model.record(L"c").statusText = L"before";
     model.setText(SyncText::Title, L"Files");
     SyncStateModel copy = model;
-    model[L"c"].statusText = L"after";
+    platform::RoleGuard ownedCopy(copy.recordsRole);
+    model.record(L"c").statusText = L"after";
     model.setText(SyncText::Title, L"Changed");
-    EXPECT_EQ(copy[L"c"].statusText, L"before");
+    EXPECT_EQ(copy.record(L"c").statusText, L"before");
     EXPECT_EQ(copy.text(SyncText::Title), L"Files");
     EXPECT_EQ(copy.minorStateValue(L"disk_full"), 41);
 }

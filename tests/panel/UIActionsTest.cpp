@@ -34,7 +34,7 @@ class UIActionsTest : public PanelUITest {
         return n;
     }
     bool openFolderOnEnable(const std::wstring& cloudId) {
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         auto it = processor().openFolderOnEnable.find(cloudId);
         return it != processor().openFolderOnEnable.end() && it->second;
     }

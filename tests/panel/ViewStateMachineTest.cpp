@@ -17,8 +17,8 @@ class ViewStateMachineTest : public MainRoadTest {
     void apply(BrindleState state, const std::wstring& payload = L"",
                const std::wstring& cloudId = kPublicCloud) {
         {
-            platform::LockGuard lock(processor().stateLock);
-            processor().syncState[cloudId].brindleState = state;
+            PanelStateGuard lock(processor());
+            processor().syncState.record(cloudId).brindleState = state;
         }
         processor().ApplyStoredBrindleState(cloudId, SyncStatusReport(payload));
     }
@@ -63,17 +63,17 @@ TEST_F(ViewStateMachineTest, PreferenceSettlesTheView) {
     for (const Case& c : cases) {
         restart();
         {
-            platform::LockGuard lock(processor().stateLock);
+            PanelStateGuard lock(processor());
             processor().preferences.syncPreferences.erase(kPublicCloud);
             if (c.preference)
                 processor().preferences.syncPreferences[kPublicCloud] = {c.preference, kSyncFolder};
             if (c.toggleInFlight) processor().syncToggleInFlight[kPublicCloud] = true;
-            processor().syncState[kPublicCloud].viewState = c.viewBefore;
+            processor().syncState.record(kPublicCloud).viewState = c.viewBefore;
         }
         processor().UpdateViewState(BrindleStateNone, L"", kPublicCloud);
         EXPECT_EQ(record().viewState, c.viewAfter) << c.label;
         EXPECT_EQ(record().statusText, c.statusText) << c.label;
-        platform::LockGuard lock(processor().stateLock);
+        PanelStateGuard lock(processor());
         EXPECT_EQ(processor().preferences.syncPreferences[kPublicCloud].preference,
                   c.preference ? c.preference : L"off")
             << c.label;
