@@ -52,7 +52,7 @@ struct LocalFileOperation {
 };
 
 // The panel's processor and the owner of all panel state; one instance for
-// the life of the library.
+// each session, from initialize to finalize.
 //
 // Threads: the host calls in on several threads at once.
 // - Every flag is atomic: one thread polls while another sets it.
@@ -60,6 +60,9 @@ struct LocalFileOperation {
 //   under stateLock, in short scopes that never span a host send, a sleep or
 //   a wait; loops that send iterate over a copy. The exceptions are the
 //   fields that a NamedLock below names as its own. GUARDED_BY says which.
+//   stateLock is taken through PanelStateGuard, which also claims what it
+//   guards inside syncState and preferences.
+// - The components keep their own locks and state.
 //
 // Lock order of the whole module (a lock may be taken while holding one
 // above it, never one below it). Only 1, 2, 3 and 5 are held across a host
@@ -163,7 +166,8 @@ class QuillbayBLMessageProcessor : public ProcessMessageManager {
     // Each component keeps its own lock; the containers and strings left
     // here are guarded by stateLock or by the NamedLock that names them.
 
-    // Guards the containers and strings below (see the class comment).
+    // Guards the containers and strings below (see the class comment); take
+    // it with PanelStateGuard.
     mutable platform::ReentrantMutex stateLock ACQUIRED_AFTER(noNetworkFailureLock,
                                                               updateQuotaStringLock,
                                                               recentlyChangedFilesLock,
