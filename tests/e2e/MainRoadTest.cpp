@@ -77,28 +77,15 @@ class MainRoadTest : public hub::ModuleLibraryFixture {
         trigger.later.push_back(complete);
         hub().script(trigger);
 
-        preferences_ = std::make_shared<hub::PreferenceService>();
-        hub().replyWith(L"Applet", L"K4Prefs_CoreExt", L"*",
-                        [p = preferences_](const hub::SentMessage& s) { return p->answer(s); });
-        hub().replyTo(L"Applet", L"K4Container_BL", L"GetUserProfileXml",
-                      L"<profileData><AccountType>free</AccountType><Email>ann@example.com</Email>"
-                      L"<UserID>user-1</UserID></profileData>");
-        hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelHidden", L"false");
-        hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelMasked", L"false");
-        hub().replyTo(L"Core", L"*", L"IsOnline", L"true");
+        scriptSignedInServices();
         hub().replyTo(L"Applet", L"K4Container_*", L"ShowStatusBar", L"true");
-        hub().replyTo(L"Applet", L"K4Container_*", L"HideStatusBar", L"true");
-        hub().replyTo(L"Applet", L"K4Container_*", L"ChangeNotificationIcon", L"true");
         hub().replyTo(L"Applet", L"K4Container_*", L"ShowAlert", L"true");
-        hub::scriptObserverAnswer(hub());
         // Job answers from another thread shortly after each request, while the
         // panel waits for them (one round of its job wait per sign-in).
         hub::scriptJobAnswers(hub(), hub::LaterMessage::When::kRealDelay, 10);
     }
 
     std::size_t logCount(const std::wstring& text) { return hub().logsContaining(text).size(); }
-
-    std::shared_ptr<hub::PreferenceService> preferences_;
 };
 
 TEST_F(MainRoadTest, SignInSyncAndSignOutThroughTheLoadedLibrary) {

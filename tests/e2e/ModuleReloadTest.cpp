@@ -36,18 +36,7 @@ class ModuleReloadTest : public hub::ModuleLibraryFixture,
 
     // The hub's services outlive the module, as they do in a real hub.
     void scriptServices() {
-        preferences_ = std::make_shared<hub::PreferenceService>();
-        hub().replyWith(L"Applet", L"K4Prefs_CoreExt", L"*",
-                        [p = preferences_](const hub::SentMessage& s) { return p->answer(s); });
-        hub().replyTo(L"Applet", L"K4Container_BL", L"GetUserProfileXml",
-                      L"<profileData><AccountType>free</AccountType><Email>ann@example.com</Email>"
-                      L"<UserID>user-1</UserID></profileData>");
-        hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelHidden", L"false");
-        hub().replyTo(L"Applet", L"K4Container_BL", L"IsPanelMasked", L"false");
-        hub().replyTo(L"Core", L"*", L"IsOnline", L"true");
-        hub().replyTo(L"Applet", L"K4Container_*", L"HideStatusBar", L"true");
-        hub().replyTo(L"Applet", L"K4Container_*", L"ChangeNotificationIcon", L"true");
-        hub::scriptObserverAnswer(hub());
+        scriptSignedInServices();
         // The library keeps real time; the linked-in core runs on the
         // test's clock.
         if (GetParam() == Module::kLoadedLibrary) {
@@ -73,8 +62,6 @@ class ModuleReloadTest : public hub::ModuleLibraryFixture,
         }
         return count;
     }
-
-    std::shared_ptr<hub::PreferenceService> preferences_;
 };
 
 TEST_P(ModuleReloadTest, EachInitializeAfterFinalizeSignsInAsTheFirstDid) {
