@@ -213,11 +213,7 @@ HandlerResult& QuillbayBLMessageProcessor::HandleUIInit(HandlerResult& result,
     std::wstring reloadData;
     document.stringValueForXQuery(L"//reloadData", reloadData);
     if (reloadData == L"true") {
-        const TqeCloudMap clouds = tqePrivate.getCloudsMap();
-        {
-            PanelStateGuard lock(this);
-            for (const auto& entry : clouds) viewPublisher.resetSent(entry.first);
-        }
+        for (const auto& entry : tqePrivate.getCloudsMap()) viewPublisher.resetSent(entry.first);
         UpdateView(L"");
     }
 
